@@ -1,0 +1,49 @@
+#include "ZemSplashScreen.h"
+
+#include "PictureLoader.h"
+
+ZemSplashScreen::ZemSplashScreen(const char *fileName)
+    : image(loadPicture(fileName, PictureFormat::WindowsBitmap)) {
+    rect.x = 0;
+    rect.y = 0;
+    rect.w = static_cast<Uint16>(image->w);
+    rect.h = static_cast<Uint16>(image->h);
+}
+
+ZemSplashScreen::~ZemSplashScreen() {
+    SDL_FreeSurface(image);
+}
+
+void ZemSplashScreen::onShow(SDL_Surface *) {}
+void ZemSplashScreen::onFrame(SDL_Surface *) {}
+void ZemSplashScreen::onDraw(SDL_Surface *) {}
+void ZemSplashScreen::onHide(SDL_Surface *) {}
+
+namespace {
+
+bool endsSplash(Uint8 type) {
+    return type == SDL_KEYDOWN || type == SDL_MOUSEBUTTONDOWN || type == SDL_JOYBUTTONDOWN ||
+           type == SDL_QUIT;
+}
+
+}  // namespace
+
+void showScreen(ZemSplashScreen *screen) {
+    SDL_Surface *display = SDL_GetVideoSurface();
+    SDL_Event event;
+    // A press made before the screen appeared must not dismiss it.
+    while (SDL_PollEvent(&event)) {
+    }
+    screen->onShow(display);
+    bool done = false;
+    while (!done) {
+        screen->onFrame(display);
+        // One event per frame; the ending frame is still drawn in full.
+        if (SDL_PollEvent(&event) && endsSplash(event.type)) done = true;
+        SDL_BlitSurface(screen->image, &screen->rect, display, nullptr);
+        screen->onDraw(display);
+        SDL_Flip(display);
+        SDL_Delay(10);
+    }
+    screen->onHide(display);
+}

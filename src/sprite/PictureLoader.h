@@ -1,0 +1,17 @@
+#ifndef MEADOW_SPRITE_PICTURELOADER_H
+#define MEADOW_SPRITE_PICTURELOADER_H
+
+#include <SDL.h>
+
+// Which decoder reads a picture: SDL's own BMP loader, or SDL_image for any format it knows.
+enum class PictureFormat { WindowsBitmap, AnyImage };
+
+// The one place where the game loads a picture: decodes the file, converts it to the display
+// format and frees the decoded copy. The caller owns the result. A file that cannot be read or
+// converted ends the game through failLoad, so the result is never null.
+SDL_Surface *loadPicture(const char *file, PictureFormat format);
+
+// Writes "Unable to load <file>: <reason>" on standard output and exits with status 1.
+[[noreturn]] void failLoad(const char *file, const char *reason);
+
+#endif

@@ -1,0 +1,79 @@
+#include "ScreenTest.h"
+
+#include <SDL_mixer.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+void ScreenTest::SetUp() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK), 0)
+            << SDL_GetError();
+        std::atexit(SDL_Quit);
+    }
+    if (SDL_GetVideoSurface() == nullptr) {
+        ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr) << SDL_GetError();
+    }
+    ASSERT_EQ(chdir(MEADOW_DATA_DIR), 0) << MEADOW_DATA_DIR;
+    TestClock::instance().reset();
+    drainEvents();
+    fillScreen(0);
+}
+
+void ScreenTest::TearDown() {
+    TestClock::instance().reset();
+    drainEvents();
+}
+
+void ScreenTest::openAudio() {
+    if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
+        ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 128), 0) << Mix_GetError();
+    }
+}
+
+Uint32 ScreenTest::pixel(int x, int y) {
+    return pixel(screen(), x, y);
+}
+
+Uint32 ScreenTest::pixel(SDL_Surface *surface, int x, int y) {
+    SDL_LockSurface(surface);
+    const Uint8 *row = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch;
+    Uint32 value = 0;
+    switch (surface->format->BytesPerPixel) {
+        case 2:
+            value = reinterpret_cast<const Uint16 *>(row)[x];
+            break;
+        case 4:
+            value = reinterpret_cast<const Uint32 *>(row)[x];
+            break;
+        default:
+            ADD_FAILURE() << "unexpected pixel size " << int(surface->format->BytesPerPixel);
+    }
+    SDL_UnlockSurface(surface);
+    return value;
+}
+
+Uint32 ScreenTest::mapped(Uint8 r, Uint8 g, Uint8 b) {
+    return SDL_MapRGB(screen()->format, r, g, b);
+}
+
+void ScreenTest::fillScreen(Uint32 colour) {
+    SDL_FillRect(screen(), nullptr, colour);
+}
+
+int ScreenTest::queuedEvents() {
+    SDL_Event events[256];
+    return SDL_PeepEvents(events, 256, SDL_PEEKEVENT, SDL_ALLEVENTS);
+}
+
+void ScreenTest::drainEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+}
+
+std::string ScreenTest::dataFile(const char *name) {
+    return std::string(MEADOW_DATA_DIR) + "/" + name;
+}
