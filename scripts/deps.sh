@@ -1,0 +1,27 @@
+# Sourced by scripts/play and scripts/test: installs the Debian packages a step needs.
+
+# ensure_packages PACKAGE...: installs the missing ones with apt-get when running as root;
+# otherwise prints the one line to run and stops.
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages; install them with:"
+        echo "  sudo apt-get install -y ${missing[*]}"
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building and playing the game needs.
+PLAY_PACKAGES=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libsdl-image1.2-dev)
+
+# What the tests, the end-to-end runs, the data generator and the benchmarks need on top.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
+    python3 python3-pil python3-numpy fonts-dejavu-core)

@@ -1,0 +1,89 @@
+# Sourced by the end-to-end tests: a private Xvfb at 16-bit depth, the game in it, and helpers to
+# press keys and take screenshots of the game's window. Every wait is bounded.
+
+E2E_WORK="$(mktemp -d /tmp/meadow-e2e-XXXXXX)"
+E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+XVFB_PID=""
+GAME_PID=""
+GAME_WINDOW=""
+
+e2e_cleanup() {
+    # SDL turns SIGTERM into a quit request; a stuck game needs SIGKILL.
+    [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Starts Xvfb on the first free display from :91 on; -noreset keeps it up when the readiness
+# probe disconnects.
+start_xvfb() {
+    local n i
+    for n in $(seq 91 140); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 640x480x16 -noreset -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        for i in $(seq 1 100); do
+            xdpyinfo >/dev/null 2>&1 && return 0
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$XVFB_PID" 2>/dev/null
+        XVFB_PID=""
+    done
+    fail "no Xvfb display could be started"
+}
+
+# start_game EXE DATA_DIR: runs the game in DATA_DIR and waits for its window.
+start_game() {
+    (cd "$2" && SDL_AUDIODRIVER=dummy exec "$1" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr") &
+    GAME_PID=$!
+    GAME_WINDOW="$(timeout 20 xdotool search --sync --classname meadow | head -n 1)" ||
+        fail "the game's window did not appear"
+    [ -n "$GAME_WINDOW" ] || fail "the game's window did not appear"
+    # There is no window manager: give the window the keyboard focus ourselves.
+    timeout 10 xdotool windowfocus --sync "$GAME_WINDOW" || fail "could not focus the window"
+}
+
+# press KEY...: one key press and release each.
+press() {
+    timeout 10 xdotool key --window "$GAME_WINDOW" --clearmodifiers "$@" 2>/dev/null ||
+        timeout 10 xdotool key "$@"
+}
+
+# screenshot FILE.png: the game's window (not the root window: the game has its own visual).
+screenshot() {
+    xwd -silent -id "$GAME_WINDOW" >"$E2E_WORK/shot.xwd" && convert "xwd:$E2E_WORK/shot.xwd" "png:$1"
+}
+
+# wait_for_picture EXPECTED [SECONDS]: until the window shows EXPECTED in 16-bit colour.
+wait_for_picture() {
+    local deadline=$((SECONDS + ${2:-20}))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        screenshot "$E2E_WORK/now.png" && /usr/bin/python3 "$E2E_DIR/compare.py" same "$1" \
+            "$E2E_WORK/now.png" >"$E2E_WORK/compare.log" 2>&1 && return 0
+        sleep 0.2
+    done
+    cat "$E2E_WORK/compare.log"
+    fail "the window never showed $(basename "$1")"
+}
+
+# wait_for_exit [SECONDS]: the game's exit status, or a failure when it does not end.
+wait_for_exit() {
+    local deadline=$((SECONDS + ${1:-20}))
+    while kill -0 "$GAME_PID" 2>/dev/null; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the game did not end"
+        sleep 0.1
+    done
+    wait "$GAME_PID"
+    GAME_EXIT=$?
+    GAME_PID=""
+}
+
+game_stdout() { cat "$E2E_WORK/stdout"; }
