@@ -55,5 +55,7 @@ def make_font():
     space = int(round(font.getlength(" ")))
     widths = bytearray([space] * 256)
     for code in CODES:
-        widths[code] = min(CELL, int(round(font.getlength(_char(code)))))
+        # the soft hyphen has no advance of its own; treat it like a space
+        w = int(round(font.getlength(_char(code))))
+        widths[code] = min(CELL, w) if w > 0 else space
     return sheet, bytes(widths)

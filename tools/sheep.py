@@ -35,6 +35,10 @@ LEG = (62, 56, 60)
 LEG_FAR = (44, 40, 44)
 HOOF = (24, 22, 24)
 GRASS = (92, 164, 58)
+
+# Lowest centre line of a hoof: with the leg's radius and the outline the
+# drawing ends on row 46, leaving the frame's bottom row to the key.
+FOOT_Y = 44.8
 GRASS_DARK = (58, 116, 40)
 
 
@@ -142,8 +146,12 @@ def _leg(cv, hx, hy, a1, a2, length, colour, upper=7.0, radius=1.45):
     kx = hx + upper * math.sin(math.radians(a1))
     ky = hy + upper * math.cos(math.radians(a1))
     lower = length - upper
-    fx = kx + lower * math.sin(math.radians(a1 + a2))
-    fy = ky + lower * math.cos(math.radians(a1 + a2))
+    dx, dy = math.sin(math.radians(a1 + a2)), math.cos(math.radians(a1 + a2))
+    if dy > 0 and ky + lower * dy > FOOT_Y:
+        # a lowered body would push the hoof through the ground (and out of
+        # the frame): the foot stays on the ground instead
+        lower = max(0.0, (FOOT_Y - ky) / dy)
+    fx, fy = kx + lower * dx, ky + lower * dy
     mask = cv.capsule(hx, hy, kx, ky, radius + 0.3) | cv.capsule(kx, ky, fx, fy, radius)
     cv.paint(mask, colour)
     # hoof: the last two pixels of the foot
@@ -258,8 +266,7 @@ def draw_sheep(p):
 
 # ---------------------------------------------------------------- the poses
 
-GROUND = 45.5   # bottom of the near hooves
-LEG_LEN = 15.5  # hip to hoof, standing
+LEG_LEN = 14.8  # hip to hoof centre, standing; the hoof ends at row 45
 HIP = 6.0       # hips sit inside the fleece so the wool hides the tops
 
 # Legs as (hip x from body centre, hip y, near?).  The far legs stand a bit
