@@ -8,7 +8,6 @@ shaped by the same formants keeps it from sounding like an organ.
 """
 
 import io
-import math
 import wave
 
 import numpy as np

@@ -311,24 +311,22 @@ def eating_poses():
 
 
 def running_poses():
-    # A bounding gallop: stretched out in the air (frame 0), fore feet land,
-    # legs gathered under the belly (about frame 4-5), hind feet push off.
+    # A bounding gallop between two poses: stretched out in flight (frame 0),
+    # fore legs reaching and hind legs kicked back, and gathered (frame 4-5)
+    # with all four legs folded under the belly.  The far legs trail a little.
+    stretched = {"fore": (48.0, -8.0), "hind": (-50.0, 12.0)}
+    gathered = {"fore": (-18.0, -85.0), "hind": (38.0, -75.0)}
     poses = []
     for f in range(RUNNING_FRAMES):
         ph = f / RUNNING_FRAMES
         angles = {}
-        for leg, lag in ((BACK_NEAR, 0.0), (BACK_FAR, 0.07), (FORE_NEAR, 0.0), (FORE_FAR, 0.07)):
-            w = 2 * math.pi * (ph - lag)
-            fore = leg in (FORE_NEAR, FORE_FAR)
-            if fore:
-                a1 = 45.0 * math.cos(w)
-                a2 = -75.0 * max(0.0, -math.sin(w))    # knee folds on the way forward
-            else:
-                a1 = -45.0 * math.cos(w) - 5.0
-                a2 = 70.0 * max(0.0, math.sin(w))      # hock folds on the way forward
-            angles[leg] = (a1, a2)
+        for leg, lag in ((BACK_NEAR, 0.0), (BACK_FAR, 0.06), (FORE_NEAR, 0.0), (FORE_FAR, 0.06)):
+            g = 0.5 - 0.5 * math.cos(2 * math.pi * (ph - lag))
+            part = "fore" if leg in (FORE_NEAR, FORE_FAR) else "hind"
+            (s1, s2), (g1, g2) = stretched[part], gathered[part]
+            angles[leg] = (_lerp(s1, g1, g), _lerp(s2, g2, g))
         w = 2 * math.pi * ph
-        cy = 22.5 - 1.5 * math.cos(w)
+        cy = 22.5 + 1.5 * (0.5 - 0.5 * math.cos(w))
         poses.append(dict(
             cx=28.0, cy=cy, tilt=-4.0 * math.sin(w),
             hx=51.0 + 0.8 * math.cos(w), hy=cy - 7.0 + 1.0 * math.sin(w),

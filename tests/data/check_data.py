@@ -19,6 +19,8 @@ import wave
 import numpy as np
 from PIL import Image
 
+sys.dont_write_bytecode = True  # leave no caches in the source tree
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
 TOOLS = os.path.join(REPO, "tools")
@@ -74,7 +76,7 @@ def _where(mask, limit=5):
 
 def regenerate_identical(data, r):
     with tempfile.TemporaryDirectory() as tmp:
-        run = subprocess.run([sys.executable, os.path.join(TOOLS, "make_data.py"), tmp],
+        run = subprocess.run([sys.executable, "-B", os.path.join(TOOLS, "make_data.py"), tmp],
                              capture_output=True, text=True)
         if not r.check(run.returncode == 0, "generator exit status", 0,
                        "%d\n%s" % (run.returncode, run.stderr)):
