@@ -1,11 +1,113 @@
 #include "Game.h"
 
-Game::Game(SDL_Surface *screen)
-    : screen(screen),
-      instructionsScreen(new ZemSplashScreen("instructions.bmp")),
-      creditsScreen(new ZemSplashScreen("credits.bmp")) {}
+#include <cstdlib>
+
+#include "PictureLoader.h"
+#include "PlayerInput.h"
+#include "ScoreScreen.h"
+
+Game::Game(SDL_Surface *screen) : releaseTime(0), background(nullptr), screen(screen) {
+    // The order matters: the herd's sheep draw random numbers as they are built.
+    sounds.reset(new BleatSounds());
+    herd.reset(new Herd(herdSize, sounds.get()));
+    background = loadPicture("grass.jpg", PictureFormat::AnyImage);
+    penalty.reset(new ZemSprite("penalty.jpg", 1));
+    penalty->setColorKey(0, 0, 0);
+    penalty->setPosition(60, 40);
+    instructionsScreen.reset(new ZemSplashScreen("instructions.bmp"));
+    creditsScreen.reset(new ZemSplashScreen("credits.bmp"));
+}
+
+Game::~Game() {
+    // The herd goes before the sounds it borrows.
+    herd.reset();
+    SDL_FreeSurface(background);
+}
 
 void Game::run() {
+    // A quit request on a splash screen only closes that screen.
     showScreen(instructionsScreen.get());
+    while (playSeries() != QuitCode) {
+    }
     showScreen(creditsScreen.get());
+}
+
+Sint32 Game::playSeries() {
+    herd->reset();
+    TrialResult results[trialsPerSeries];
+    Uint32 sum = 0;  // unsigned, as the score screen sums them
+    for (int trial = 0; trial < trialsPerSeries; ++trial) {
+        const TrialResult result = runTrial();
+        if (result == QuitCode) return QuitCode;
+        results[trial] = result;
+        sum += static_cast<Uint32>(result);
+        if (pauseAfterTrial(result == FalseStartTime) == QuitCode) return QuitCode;
+    }
+    std::unique_ptr<ScoreScreen> score(new ScoreScreen("Vemor.bmp", results));
+    showScreen(score.get());
+    return static_cast<Sint32>(sum / trialsPerSeries);
+}
+
+void Game::drawBackground() {
+    SDL_BlitSurface(background, nullptr, screen, nullptr);
+}
+
+TrialResult Game::runTrial() {
+    const Uint32 threshold = rand() % 1500 + 1600;  // 1600 to 3099 ms
+    const Uint32 trialStart = SDL_GetTicks();
+    bool released = false;
+    bool quit = false;
+    // No sleep between frames: a reaction is read once per frame, so a frame is its resolution.
+    for (;;) {
+        drawBackground();
+        herd->update();
+        SDL_Flip(screen);
+        const Uint32 now = SDL_GetTicks();
+        // Unsigned difference, strictly greater: safe across the wrap of the 32-bit clock.
+        if (!released && now - trialStart > threshold) {
+            herd->releaseSheep();
+            released = true;
+            releaseTime = now;  // the running sheep is first drawn in the next frame
+        }
+        SDL_Event event;
+        if (SDL_PollEvent(&event)) {
+            switch (actionFor(event)) {
+                case PlayerAction::React: {
+                    if (!released) return FalseStartTime;
+                    // A fresh reading: the press is timed when it is taken from the queue.
+                    const TrialResult reaction =
+                        static_cast<TrialResult>(SDL_GetTicks() - releaseTime);
+                    herd->shootTarget();
+                    return reaction;
+                }
+                case PlayerAction::Quit:
+                    quit = true;
+                    break;
+                case PlayerAction::Ignored:
+                    break;
+            }
+        }
+        if (released && herd->target() == nullptr) {
+            herd->clearTarget();
+            return quit ? QuitCode : EscapeTime;
+        }
+        if (quit) return QuitCode;
+    }
+}
+
+TrialResult Game::pauseAfterTrial(bool showPenalty) {
+    const Uint32 pauseStart = SDL_GetTicks();
+    for (;;) {
+        drawBackground();
+        herd->update();
+        if (showPenalty) penalty->update(0, 0);
+        SDL_Flip(screen);
+        // Elapsed time in unsigned arithmetic, so that a pause across the clock's wrap lasts
+        // 1500 ms like any other; strictly more than the pause length ends it.
+        const bool over = SDL_GetTicks() - pauseStart > pauseLength;
+        SDL_Event event;
+        // React presses are taken from the queue and dropped; a quit counts even in the last frame.
+        if (SDL_PollEvent(&event) && actionFor(event) == PlayerAction::Quit) return QuitCode;
+        if (over) return 0;
+    }
 }

@@ -5,21 +5,41 @@
 
 #include <memory>
 
+#include "BleatSounds.h"
+#include "Herd.h"
+#include "TrialResult.h"
 #include "ZemSplashScreen.h"
+#include "ZemSprite.h"
 
-// The top-level object: shows the instructions, plays series until the player quits, then shows
-// the credits. Created once by main and never destroyed.
+// The top-level object: shows the instructions, plays series of five trials until the player
+// quits, then shows the credits. main creates one and never destroys it.
 class Game {
   public:
+    // `screen` is the video surface, borrowed.
     explicit Game(SDL_Surface *screen);
+    ~Game();
 
     Game(const Game &) = delete;
     Game &operator=(const Game &) = delete;
 
     void run();
+    // The series' average in ms, or QuitCode when the player quit during it.
+    Sint32 playSeries();
+    TrialResult runTrial();
+    // 0 when the pause has run out, QuitCode when the player asked to quit.
+    TrialResult pauseAfterTrial(bool showPenalty);
+    void drawBackground();
 
-  private:
-    SDL_Surface *screen;  // the video surface; borrowed
+    static constexpr int trialsPerSeries = 5;
+    static constexpr int herdSize = 11;
+    static constexpr Uint32 pauseLength = 1500;  // ms after every trial
+
+    std::unique_ptr<Herd> herd;
+    Uint32 releaseTime;       // clock reading at the current trial's release, ms
+    SDL_Surface *background;  // owned; the meadow in the display format
+    SDL_Surface *screen;      // borrowed
+    std::unique_ptr<ZemSprite> penalty;
+    std::unique_ptr<BleatSounds> sounds;  // lent to the herd and its sheep
     std::unique_ptr<ZemSplashScreen> instructionsScreen;
     std::unique_ptr<ZemSplashScreen> creditsScreen;
 };

@@ -1,0 +1,46 @@
+#ifndef MEADOW_HERD_HERD_H
+#define MEADOW_HERD_HERD_H
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "BulletPool.h"
+#include "Sheep.h"
+
+class BleatSounds;
+
+// The sheep of the meadow in a column at the left edge, the one that is running (the target),
+// and the five pools of "zzz" particles that sleeping sheep give off.
+class Herd {
+  public:
+    // `sounds` is borrowed and handed to every sheep.
+    Herd(int sheepCount, BleatSounds *sounds);
+
+    Herd(const Herd &) = delete;
+    Herd &operator=(const Herd &) = delete;
+
+    void reset();
+    // Index of a random grazing sheep, or noSheep when none grazes.
+    int pickEatingSheep();
+    void releaseSheep();
+    void update();
+    Sheep *target() const { return targetSheep; }
+    void shootTarget();
+    void clearTarget() { targetSheep = nullptr; }
+
+    static constexpr int noSheep = -1;
+    static constexpr int poolCount = 5;
+    static constexpr int particlesPerPool = 6;
+
+    std::vector<std::unique_ptr<Sheep>> sheep;  // index 0 is the top row
+    Sheep *targetSheep = nullptr;               // the running sheep, borrowed from `sheep`
+    int sheepCount;
+    BleatSounds *sounds;  // borrowed from the game
+    std::array<std::unique_ptr<BulletPool>, poolCount> pools;
+
+  private:
+    int rowOf(int index) const;
+};
+
+#endif
