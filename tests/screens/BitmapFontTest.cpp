@@ -11,6 +11,18 @@
 
 namespace {
 
+// The text of a failing case with its bytes outside printable ASCII as \xNN.
+std::string printable(const char *text) {
+    std::string shown;
+    for (const char *c = text; *c != '\0'; ++c) {
+        unsigned char code = static_cast<unsigned char>(*c);
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
+        shown += code >= 32 && code < 127 ? std::string(1, *c) : std::string(escaped);
+    }
+    return shown;
+}
+
 // Fixture files: a glyph sheet whose cells each have a colour of their own, so that the colour
 // under a pen position tells which cell was drawn there, and width files of any length.
 class BitmapFontTest : public ScreenTest {
@@ -125,7 +137,7 @@ TEST_F(BitmapFontTest, EveryCodeDrawsItsWholeCellKeyedAndAdvancesByItsWidth) {
 TEST_F(BitmapFontTest, MissingOrShortWidthFileGivesSixteenPixelsForEveryCode) {
     struct Case {
         const char *what;
-        std::vector<Uint8> bytes;  // empty with missing: no file at all
+        std::vector<Uint8> bytes;  // the file's content, unless it is missing
         bool missing;
         int end;  // pen after "AB" from x 90
     };
@@ -186,6 +198,8 @@ TEST_F(BitmapFontTest, PenMovesByEachGlyphsOwnWidth) {
          20,
          71,
          {{20, 0x80}, {35, 0x80}, {36, 0}, {37, 0xff}, {52, 0xff}, {53, 0}, {55, 0xa5}}},
+        // Code 0 ends the text.
+        {"D\0D", 10, 26, {{10, 'D'}, {26, 0}}},
         // Past the right edge the text is clipped and does not wrap.
         {"DDD", 290, 338, {{290, 'D'}, {306, 'D'}, {319, 'D'}}},
     };
@@ -195,10 +209,10 @@ TEST_F(BitmapFontTest, PenMovesByEachGlyphsOwnWidth) {
             .c_str());
     for (const Case &c : cases) {
         fillScreen(background());
-        EXPECT_EQ(font.drawText(static_cast<Sint16>(c.x), 40, c.text), c.end) << c.text;
+        EXPECT_EQ(font.drawText(static_cast<Sint16>(c.x), 40, c.text), c.end) << printable(c.text);
         for (const Probe &p : c.probes) {
             EXPECT_EQ(pixel(p.x, 40), p.code ? glyph(p.code) : background())
-                << c.text << " at x " << p.x;
+                << printable(c.text) << " at x " << p.x;
         }
     }
     // Nothing of the clipped "DDD" reached the start of the rows it would have wrapped to.
