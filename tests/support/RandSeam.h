@@ -1,6 +1,7 @@
 #ifndef MEADOW_TESTS_SUPPORT_RANDSEAM_H
 #define MEADOW_TESTS_SUPPORT_RANDSEAM_H
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 

@@ -1,0 +1,163 @@
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GameTest.h"
+
+namespace {
+
+using SeriesTest = GameTest;
+
+// A player who reacts to the n-th release after delays[n] ms (none: lets the sheep escape) and
+// dismisses the score screen as soon as it appears.
+struct ReactingPlayer {
+    explicit ReactingPlayer(std::vector<int> delays) : delays(std::move(delays)) {}
+
+    std::vector<int> delays;  // -1: no press
+    size_t releases = 0;
+    bool running = false;
+    int scoreScreens = 0;
+    std::string lastShown;
+
+    void onFlip(TestClock &clock, Herd &herd, Uint32 releaseTime, const std::string &shown) {
+        const bool nowRunning = herd.target() != nullptr;
+        if (nowRunning && !running) {
+            if (releases < delays.size() && delays[releases] >= 0) {
+                clock.at(releaseTime + static_cast<Uint32>(delays[releases]), keyDown(SDLK_SPACE));
+            }
+            ++releases;
+        }
+        running = nowRunning;
+        if (shown == "score" && lastShown != "score") {
+            ++scoreScreens;
+            SDL_Event key = keyDown(SDLK_RETURN);
+            SDL_PushEvent(&key);
+        }
+        lastShown = shown;
+    }
+};
+
+TEST_F(SeriesTest, FiveResultsAreAveragedWithTheSumUnsigned) {
+    // False start, escape, then reactions of 200, 201 and 202 ms: 2352 / 5 = 470.
+    clock().at(1, keyDown(SDLK_SPACE));
+    ReactingPlayer player({-1, 200, 201, 202});
+    std::vector<std::string> seen;
+    bool penaltyAfterFalseStart = false, penaltyAfterEscape = false;
+    everyFlip([&] {
+        const std::string shown = showing();
+        if (seen.empty() || seen.back() != shown) seen.push_back(shown);
+        // The first pause runs from 1 ms to 1502 ms; the second follows the escape.
+        if (clock().now() == 1000) penaltyAfterFalseStart = penaltyShown();
+        if (player.releases == 1 && sheepIn(Escaped) == 1) {
+            penaltyAfterEscape = penaltyAfterEscape || penaltyShown();
+        }
+        player.onFlip(clock(), herd(), game->releaseTime, shown);
+    });
+    EXPECT_EQ(game->playSeries(), 470);
+    EXPECT_TRUE(penaltyAfterFalseStart);
+    EXPECT_FALSE(penaltyAfterEscape);
+    EXPECT_EQ(player.releases, 4u);
+    EXPECT_EQ(player.scoreScreens, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"meadow", "score"}));
+    EXPECT_EQ(sheepIn(Sleeping), 3);
+    EXPECT_EQ(sheepIn(Escaped), 1);
+}
+
+TEST_F(SeriesTest, MeasuredReactionOf999AlsoShowsThePenalty) {
+    // Frames of 999 ms right after the release: the press comes one frame later. The series
+    // first draws the new x of every sheep, then the first trial's wait.
+    RandSeam::instance().script(std::vector<int>(Game::herdSize, 0));
+    scriptThreshold(1600);
+    const Uint32 release = releaseReading(0, 1600, 1);
+    bool shownInPause = false;
+    everyFlip([&] {
+        if (clock().now() == release) {
+            clock().setFrameTime(999);
+            clock().at(release + 999, keyDown(SDLK_SPACE));
+        }
+        if (clock().now() == release + 999) clock().setFrameTime(1);
+        if (clock().now() > release + 999) {
+            shownInPause = shownInPause || penaltyShown();
+            if (clock().now() == release + 1100) push(keyDown(SDLK_ESCAPE));
+        }
+    });
+    EXPECT_EQ(game->playSeries(), QuitCode);
+    EXPECT_EQ(game->releaseTime, release);
+    EXPECT_TRUE(shownInPause);
+    EXPECT_EQ(sheepIn(Sleeping), 1);
+}
+
+TEST_F(SeriesTest, QuitInTheLastPauseSkipsTheScoreScreen) {
+    // Space in every frame: each trial is a false start in its first frame, and each pause of
+    // 1501 ms drops the presses. Pause 5 runs from 6009 to 7510 ms.
+    bool scoreShown = false;
+    everyFlip([&] {
+        scoreShown = scoreShown || showing() == "score";
+        push(clock().now() == 7000 ? keyDown(SDLK_ESCAPE) : keyDown(SDLK_SPACE));
+    });
+    EXPECT_EQ(game->playSeries(), QuitCode);
+    EXPECT_EQ(clock().now(), 7000u);
+    EXPECT_FALSE(scoreShown);
+    EXPECT_EQ(clock().delays(), 0);  // no splash frame ran
+}
+
+TEST_F(SeriesTest, NextSeriesStartsWithTheWholeHerdGrazingInItsRows) {
+    clock().at(1, keyDown(SDLK_SPACE));
+    ReactingPlayer player({150, -1, 180, 190});
+    everyFlip([&] { player.onFlip(clock(), herd(), game->releaseTime, showing()); });
+    game->playSeries();
+    ASSERT_EQ(sheepIn(Eating), Game::herdSize - 4);
+
+    int grazingInFirstFrame = -1;
+    everyFlip([&] {
+        if (grazingInFirstFrame < 0) {
+            grazingInFirstFrame = sheepIn(Eating);
+            for (int i = 0; i < Game::herdSize; ++i) {
+                const Sheep &s = *herd().sheep[i];
+                EXPECT_EQ(s.getY(), 18 * i);
+                EXPECT_LT(s.getX(), 10);
+                EXPECT_TRUE(s.eatingSprite->isVisible());
+            }
+            push(quitEvent());
+        }
+    });
+    EXPECT_EQ(game->playSeries(), QuitCode);
+    EXPECT_EQ(grazingInFirstFrame, Game::herdSize);
+}
+
+TEST_F(SeriesTest, RunGoesFromInstructionsToCreditsAndAQuitOnASplashOnlyClosesIt) {
+    // A quit request on the instructions starts play; quit in the first trial goes straight to
+    // the credits, which a quit request also closes.
+    std::vector<std::string> seen;
+    everyFlip([&] {
+        const std::string shown = showing();
+        if (seen.empty() || seen.back() != shown) {
+            seen.push_back(shown);
+            push(shown == "meadow" ? keyDown(SDLK_ESCAPE) : quitEvent());
+        }
+    });
+    game->run();
+    EXPECT_EQ(seen, (std::vector<std::string>{"instructions", "meadow", "credits"}));
+}
+
+TEST_F(SeriesTest, QuitRequestOnTheScoreScreenStartsTheNextSeries) {
+    std::vector<std::string> seen;
+    int series = 0;
+    everyFlip([&] {
+        const std::string shown = showing();
+        if (!seen.empty() && seen.back() == shown && shown == "meadow") {
+            push(keyDown(SDLK_SPACE));  // false starts make a series short
+            return;
+        }
+        if (seen.empty() || seen.back() != shown) seen.push_back(shown);
+        if (shown == "score") push(quitEvent());
+        if (shown == "instructions") push(keyDown(SDLK_SPACE));
+        if (shown == "meadow" && ++series == 2) push(keyDown(SDLK_ESCAPE));
+        if (shown == "credits") push(keyDown(SDLK_SPACE));
+    });
+    game->run();
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"instructions", "meadow", "score", "meadow", "credits"}));
+}
+
+}  // namespace
