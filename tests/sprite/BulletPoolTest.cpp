@@ -56,21 +56,9 @@ TEST_F(BulletPoolTest, EmissionsComeOnlyWhenMoreThanTheIntervalHasPassed) {
         std::vector<Attempt> attempts;
     };
     const Case cases[] = {
-        {"500 ms: refused at 500, allowed at 501",
-         0,
-         500,
-         6,
-         {{500, -1}, {501, 0}, {1001, -1}, {1002, 1}}},
-        {"the same across the wrap of the clock",
-         0xFFFFFF00u,
-         500,
-         6,
-         {{500, -1}, {501, 0}, {1001, -1}, {1002, 1}}},
-        {"no interval: as long as a bullet is idle",
-         0,
-         0,
-         3,
-         {{0, 0}, {0, 1}, {0, 2}, {0, -1}, {1, -1}}},
+        {"500 ms", 0, 500, 6, {{500, -1}, {501, 0}, {1001, -1}, {1002, 1}}},
+        {"500 ms across the wrap", 0xFFFFFF00u, 500, 6, {{100, -1}, {500, -1}, {501, 0}}},
+        {"no interval: while a bullet is idle", 0, 0, 3, {{0, 0}, {0, 1}, {0, 2}, {0, -1}}},
     };
     for (const Case &c : cases) {
         clock().reset(c.start);

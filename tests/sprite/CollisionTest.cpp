@@ -28,7 +28,7 @@ class CollisionTest : public SpriteTest {
     void makeTransparent(ZemSprite &s, int x, int y) { putPixel(s.frameSurface, x, y, s.colorKey); }
     void makeTransparent(ZemSprite &s) { s.fillFrame(0, s.colorKey); }
 
-    // Every pixel test by name, with the pixel size its frames must have (0: any).
+    // Every pixel test by name, with the pixel size of the frames it can read.
     struct PixelTest {
         const char *name;
         bool (ZemSprite::*test)(const ZemSprite &) const;

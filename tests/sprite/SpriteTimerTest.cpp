@@ -69,26 +69,18 @@ TEST_F(SpriteTimerTest, EachTimerStepsOnlyWhenMoreThanItsIntervalHasPassed) {
         std::vector<Uint32> updates;
         std::vector<Uint32> steps;
     };
+    // Update times and step times are ms after the sprite was built at `start`.
     const Case cases[] = {
-        {"20 ms, updates every 16 ms", 0, 20, every(16, 130), {32, 64, 96, 128}},
-        {"20 ms, updates every 20 ms: 20 is not more than 20",
-         0,
-         20,
-         every(20, 130),
-         {40, 80, 120}},
-        {"100 ms, updates every 16 ms", 0, 100, every(16, 250), {112, 224}},
-        {"100 ms, updates every 20 ms", 0, 100, every(20, 250), {120, 240}},
-        {"across the wrap of the clock", 0xFFFFFFF0u, 20, every(16, 130), {32, 64, 96, 128}},
-        {"across the wrap, 256 ms before it",
-         0xFFFFFF00u,
-         100,
-         every(20, 500),
-         {120, 240, 360, 480}},
-        {"a long gap gives one step, the next interval counts from it",
-         0,
-         20,
-         {1000, 1016, 1020, 1021, 1040, 1042},
-         {1000, 1021, 1042}},
+        {"16 ms apart", 0, 20, every(16, 130), {32, 64, 96, 128}},
+        {"20 ms apart: 20 is not more than 20", 0, 20, every(20, 130), {40, 80, 120}},
+        {"100 ms, 16 ms apart", 0, 100, every(16, 250), {112, 224}},
+        {"100 ms, 20 ms apart", 0, 100, every(20, 250), {120, 240}},
+        {"across the wrap", 0xFFFFFFF0u, 20, every(16, 130), {32, 64, 96, 128}},
+        {"256 ms before the wrap", 0xFFFFFF00u, 100, every(20, 500), {120, 240, 360, 480}},
+        {"a step due just past the wrap", 0xFFFFFF00u, 20, every(16, 300), every(32, 300)},
+        {"an interval ending past the wrap", 0xFFFFFFF0u, 20, every(4, 60), {24, 48}},
+        // One step after a long gap, none to catch up; the next interval counts from it.
+        {"a long gap", 0, 20, {1000, 1016, 1020, 1021, 1040, 1042}, {1000, 1021, 1042}},
         {"interval 0 never steps", 0, 0, every(16, 500), {}},
     };
     for (const Case &c : cases) {
