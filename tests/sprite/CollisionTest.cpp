@@ -186,12 +186,19 @@ TEST_F(Collision32Test, TheScanFindsThePixelInFramesOfPaddedRows) {
 
 TEST_F(CollisionTest, DirectTestsOfTheOtherPixelSizeAnswerFalseWithoutReading) {
     // Frames 4x1 of 2 bytes per pixel hold 8 bytes; read as 4-byte pixels the scan would run
-    // 8 bytes past them.
-    auto a = sprite({4, 1, 0, 0});
-    auto b = sprite({4, 1, 0, 0});
-    ASSERT_TRUE(a->collidesPixels16(*b));
-    EXPECT_FALSE(a->collidesPixels32(*b));
-    EXPECT_FALSE(a->collidesPixelsFast(*b));
+    // 8 bytes past them: opaque frames would collide at once, keyed ones would be read to the end
+    // (which the address sanitizer reports).
+    for (bool keyed : {false, true}) {
+        auto a = sprite({4, 1, 0, 0});
+        auto b = sprite({4, 1, 0, 0});
+        if (keyed) {
+            makeTransparent(*a);
+            makeTransparent(*b);
+        }
+        ASSERT_EQ(a->collidesPixels16(*b), !keyed);
+        EXPECT_FALSE(a->collidesPixels32(*b)) << (keyed ? "keyed" : "opaque");
+        EXPECT_FALSE(a->collidesPixelsFast(*b)) << (keyed ? "keyed" : "opaque");
+    }
 }
 
 TEST_F(Collision32Test, DirectTestsOfTheOtherPixelSizeAnswerFalseWithoutReading) {

@@ -36,7 +36,7 @@ class SpriteTest : public ScreenTest {
 };
 
 // Records every hook call with the frame it sees and the clock.
-class RecordingSprite : public ZemSprite {
+class RecordingSprite final : public ZemSprite {
   public:
     using ZemSprite::ZemSprite;
 
