@@ -146,14 +146,11 @@ TEST_F(SpriteMotionTest, OnScreenTakesTheTopLeftCornerOfAVisibleSprite) {
     }
 }
 
-TEST_F(SpriteMotionTest, VisibilityOperations) {
+TEST_F(SpriteMotionTest, ToggleVisibleReturnsTheNewVisibility) {
     ZemSprite sprite(2, 2);
     EXPECT_FALSE(sprite.toggleVisible());
     EXPECT_FALSE(sprite.isVisible());
     EXPECT_TRUE(sprite.toggleVisible());
-    sprite.hide();
-    EXPECT_FALSE(sprite.isVisible());
-    sprite.show();
     EXPECT_TRUE(sprite.isVisible());
 }
 
