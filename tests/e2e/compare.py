@@ -1,8 +1,12 @@
 """Compares pictures as a 16-bit (RGB565) display shows them.
 
 usage: compare.py same EXPECTED ACTUAL [X Y W H]
-Exits 0 when every pixel of the region (the expected picture's size by default) agrees after
-both are reduced to 5-6-5 bits, else 1 with a count of differing pixels and the first few.
+       compare.py over SPRITE ACTUAL X Y
+"same" exits 0 when every pixel of the region (the expected picture's size by default) agrees
+after both are reduced to 5-6-5 bits, else 1 with a count of differing pixels and the first few.
+"over" checks that SPRITE, black being transparent, shows at (X, Y) of ACTUAL: every pixel that is
+not black in 16 bits agrees, allowing for 1% that a JPEG decoder may round to a neighbouring
+16-bit value.
 """
 import sys
 
@@ -14,7 +18,31 @@ def reduced(path):
     return image, image.load()
 
 
+def reduce(rgb):
+    return (rgb[0] >> 3, rgb[1] >> 2, rgb[2] >> 3)
+
+
+def over(argv):
+    sprite, want = reduced(argv[2])
+    actual, got = reduced(argv[3])
+    x0, y0 = int(argv[4]), int(argv[5])
+    opaque = differing = 0
+    for y in range(sprite.size[1]):
+        for x in range(sprite.size[0]):
+            a = reduce(want[x, y])
+            if a == (0, 0, 0):
+                continue
+            opaque += 1
+            differing += a != reduce(got[x0 + x, y0 + y])
+    if opaque == 0 or differing > opaque // 100:
+        print(f"{differing} of {opaque} opaque pixels differ")
+        return 1
+    return 0
+
+
 def main(argv):
+    if len(argv) == 6 and argv[1] == "over":
+        return over(argv)
     if len(argv) < 4 or argv[1] != "same":
         print(__doc__)
         return 2

@@ -59,8 +59,9 @@ press() {
 
 # screenshot FILE.png: the game's window (not the root window: the game has its own visual).
 screenshot() {
-    xwd -silent -id "$GAME_WINDOW" >"$E2E_WORK/shot.xwd" && convert "xwd:$E2E_WORK/shot.xwd" "png:$1"
+    /usr/bin/python3 "$E2E_DIR/shot.py" "$GAME_WINDOW" "$1"
 }
+
 
 # wait_for_picture EXPECTED [SECONDS]: until the window shows EXPECTED in 16-bit colour.
 wait_for_picture() {
