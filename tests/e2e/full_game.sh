@@ -42,9 +42,4 @@ screenshot "$E2E_WORK/score.png"
 press Return
 sleep 0.3
 press Escape
-wait_for_picture "$data/credits.bmp"
-press space
-wait_for_exit 20
-[ "$GAME_EXIT" -eq 0 ] || fail "exit status $GAME_EXIT"
-[ "$(game_stdout)" = "Exited cleanly" ] || fail "standard output was: $(game_stdout)"
-echo "PASS"
+dismiss_credits_and_expect_clean_exit "$data"

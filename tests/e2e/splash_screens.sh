@@ -12,9 +12,4 @@ start_game "$exe" "$data"
 wait_for_picture "$data/instructions.bmp"
 press space
 press Escape
-wait_for_picture "$data/credits.bmp"
-press space
-wait_for_exit 20
-[ "$GAME_EXIT" -eq 0 ] || fail "exit status $GAME_EXIT"
-[ "$(game_stdout)" = "Exited cleanly" ] || fail "standard output was: $(game_stdout)"
-echo "PASS"
+dismiss_credits_and_expect_clean_exit "$data"

@@ -88,3 +88,14 @@ wait_for_exit() {
 }
 
 game_stdout() { cat "$E2E_WORK/stdout"; }
+
+# dismiss_credits_and_expect_clean_exit DATA_DIR: once the credits show, a key ends the game,
+# which writes "Exited cleanly" once and exits with status 0.
+dismiss_credits_and_expect_clean_exit() {
+    wait_for_picture "$1/credits.bmp"
+    press space
+    wait_for_exit 20
+    [ "$GAME_EXIT" -eq 0 ] || fail "exit status $GAME_EXIT"
+    [ "$(game_stdout)" = "Exited cleanly" ] || fail "standard output was: $(game_stdout)"
+    echo "PASS"
+}
