@@ -10,34 +10,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 extern char **environ;
-
-namespace {
-
-// The words of the command that starts `program`. Cross-built, the test executables run under an
-// emulator (MEADOW_EMULATOR: its command line, words separated by spaces, defined by
-// tests/CMakeLists.txt) and so must the programs they start, since the host cannot run them.
-std::vector<std::string> commandFor(const std::string &program) {
-    std::vector<std::string> words;
-#ifdef MEADOW_EMULATOR
-    std::istringstream emulator(MEADOW_EMULATOR);
-    for (std::string word; emulator >> word;) words.push_back(word);
-#endif
-    words.push_back(program);
-    return words;
-}
-
-}  // namespace
 
 ProcessResult runProcess(const std::string &program, const std::vector<std::string> &environment,
                          const std::string &directory, int seconds) {
     ProcessResult result;
-    std::vector<std::string> command = commandFor(program);
-    std::vector<char *> argv;
-    for (std::string &word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return result;
     pid_t pid = fork();
@@ -50,7 +28,7 @@ ProcessResult runProcess(const std::string &program, const std::vector<std::stri
         dup2(devNull, 0);
         if (chdir(directory.c_str()) != 0) _exit(127);
         for (const std::string &entry : environment) putenv(const_cast<char *>(entry.c_str()));
-        execv(argv[0], argv.data());
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     close(out[1]);
