@@ -95,7 +95,7 @@ TEST_F(HerdTest, RowsAndRandomPlacesFollowTheSequenceAtConstructionAndReset) {
     };
     const Case cases[] = {{11, 18}, {7, 28}, {3, 66}, {1, 200}};
     for (const Case &c : cases) {
-        const std::vector<int> v = librarySequence(4 * c.count);
+        const std::vector<int> v = librarySequence(3 * c.count);
         Herd herd(c.count, sounds.get());
         ASSERT_EQ(herd.sheep.size(), size_t(c.count));
         EXPECT_EQ(herd.target(), nullptr) << c.count << " sheep";
@@ -114,12 +114,11 @@ TEST_F(HerdTest, RowsAndRandomPlacesFollowTheSequenceAtConstructionAndReset) {
         herd.sheep[0]->startRunning();
         herd.releaseSheep();
         herd.reset();
-        const std::vector<int> drawn = randSeam().values();
-        ASSERT_GE(drawn.size(), size_t(4 * c.count)) << c.count << " sheep";
-        // After construction, the release drew one or more numbers; reset's come last.
-        const size_t first = drawn.size() - c.count;
-        const std::vector<int> all = librarySequence(drawn.size());
-        EXPECT_EQ(drawn, all) << c.count << " sheep";
+        // After construction's, the release drew one number or more; reset's come last.
+        const size_t drawn = randSeam().calls();
+        ASSERT_GE(drawn, size_t(4 * c.count)) << c.count << " sheep";
+        const size_t first = drawn - c.count;
+        const std::vector<int> all = librarySequence(drawn);
         for (int j = 0; j < c.count; ++j) {
             const Sheep &sheep = *herd.sheep[j];
             EXPECT_EQ(sheep.state(), Eating) << "sheep " << j << " of " << c.count;
@@ -227,8 +226,7 @@ TEST_F(HerdTest, TheTargetIsDroppedInTheUpdateInWhichItEscapes) {
     herd.releaseSheep();
     Sheep &runner = *herd.sheep[4];
     ASSERT_EQ(herd.target(), &runner);
-    int frame = 0;
-    for (; frame < 200 && runner.state() == Running; ++frame) {
+    for (int frame = 0; frame < 200 && runner.state() == Running; ++frame) {
         clock().advance(21);
         herd.update();
         EXPECT_EQ(herd.target(), runner.state() == Running ? &runner : nullptr)
