@@ -357,7 +357,7 @@ TEST_F(SheepTest, OnlyAGrazingSheepBleatsOrDrawsRandomNumbers) {
             clock().advance(16);
             sheep.update();
         }
-        EXPECT_EQ(randSeam().values().size(), 0u) << nameOf(state);
+        EXPECT_EQ(randSeam().calls(), 0u) << nameOf(state);
         EXPECT_TRUE(playCalls().empty()) << nameOf(state);
     }
 }
