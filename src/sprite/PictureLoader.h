@@ -8,10 +8,12 @@ enum class PictureFormat { WindowsBitmap, AnyImage };
 
 // The one place where the game loads a picture: decodes the file, converts it to the display
 // format and frees the decoded copy. The caller owns the result. A file that cannot be read or
-// converted ends the game through failLoad, so the result is never null.
+// converted ends the game through failLoad, so the result is never null; so does one whose header
+// claims more than 4096 pixels on a side, and for AnyImage one that is neither BMP nor JPEG.
 SDL_Surface *loadPicture(const char *file, PictureFormat format);
 
-// Writes "Unable to load <file>: <reason>" on standard output and exits with status 1.
+// Writes "Unable to load <file>: <reason>" on standard output and exits with status 1. Defined
+// in FailLoad.cpp, which a fuzzing build replaces.
 [[noreturn]] void failLoad(const char *file, const char *reason);
 
 #endif
