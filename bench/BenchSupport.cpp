@@ -1,0 +1,114 @@
+#include "BenchSupport.h"
+
+#include <SDL_mixer.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "Game.h"
+
+namespace bench {
+
+std::int64_t nowNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void enterDataFolder() {
+    if (chdir(MEADOW_DATA_DIR) != 0) {
+        std::perror(MEADOW_DATA_DIR);
+        std::exit(1);
+    }
+}
+
+void chooseDefaultDrivers() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+SDL_Surface *startLikeTheGame() {
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        std::printf("Unable to init SDL: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    if (Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 128) < 0) {
+        std::puts("Unable to open audio!");
+        std::exit(1);
+    }
+    SDL_JoystickEventState(SDL_ENABLE);
+    SDL_JoystickOpen(0);
+    SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, 0);
+    if (screen == nullptr) {
+        std::printf("Unable to set 320x240 video: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    SDL_ShowCursor(0);
+    return screen;
+}
+
+const char *videoDriver() {
+    static char name[32];
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr) return "none";
+    return name;
+}
+
+void trialFrame(Game &game, bool withPenalty) {
+    game.drawBackground();
+    game.herd->update();
+    if (withPenalty) game.penalty->update(0, 0);
+    SDL_Flip(game.screen);
+    volatile Uint32 now = SDL_GetTicks();
+    (void)now;
+    SDL_Event event;
+    SDL_PollEvent(&event);
+}
+
+Summary summarise(std::vector<double> samples) {
+    Summary s;
+    s.count = samples.size();
+    if (samples.empty()) return s;
+    std::sort(samples.begin(), samples.end());
+    auto quantile = [&samples](double q) {
+        const double at = q * static_cast<double>(samples.size() - 1);
+        const std::size_t below = static_cast<std::size_t>(at);
+        const std::size_t above = std::min(below + 1, samples.size() - 1);
+        return samples[below] + (samples[above] - samples[below]) * (at - std::floor(at));
+    };
+    s.median = quantile(0.5);
+    s.p10 = quantile(0.1);
+    s.p90 = quantile(0.9);
+    s.min = samples.front();
+    s.max = samples.back();
+    double sum = 0;
+    for (double v : samples) sum += v;
+    s.mean = sum / static_cast<double>(samples.size());
+    double squares = 0;
+    for (double v : samples) squares += (v - s.mean) * (v - s.mean);
+    // Sample standard deviation: the spread of one more measurement, not of the mean.
+    s.sd = samples.size() > 1 ? std::sqrt(squares / static_cast<double>(samples.size() - 1)) : 0;
+    return s;
+}
+
+long procStatusKb(const char *field) {
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            kb = std::strtol(line + length + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kb;
+}
+
+}  // namespace bench

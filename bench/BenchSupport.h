@@ -1,0 +1,50 @@
+#ifndef MEADOW_BENCH_BENCHSUPPORT_H
+#define MEADOW_BENCH_BENCHSUPPORT_H
+
+// What the timed programs of bench/ share: the real monotonic clock in fine units, SDL started the
+// way the game's main starts it, the game's own frames, and summaries of samples.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+class Game;
+
+namespace bench {
+
+// CLOCK_MONOTONIC, the clock SDL_GetTicks itself counts from, in ns.
+std::int64_t nowNs();
+inline double msBetween(std::int64_t from, std::int64_t to) {
+    return static_cast<double>(to - from) / 1e6;
+}
+
+// The game reads its pictures and sounds by bare name: work in the data folder.
+void enterDataFolder();
+
+// SDL's dummy video and audio drivers unless the environment names others (e.g. x11 under Xvfb).
+void chooseDefaultDrivers();
+
+// As main: SDL_Init with timer, audio, video and joystick, the mixer at 22050 Hz 16-bit stereo,
+// joystick events, the 320x240x16 video mode, no cursor. Ends the process on failure.
+SDL_Surface *startLikeTheGame();
+
+// The video driver SDL is using, e.g. "dummy" or "x11".
+const char *videoDriver();
+
+// The body of one frame of Game::runTrial, the same calls in the same order: the background, the
+// herd, (the penalty sprite, as pauseAfterTrial draws it), the flip, a clock reading and at most
+// one event.
+void trialFrame(Game &game, bool withPenalty);
+
+struct Summary {
+    std::size_t count = 0;
+    double median = 0, mean = 0, sd = 0, p10 = 0, p90 = 0, min = 0, max = 0;
+};
+Summary summarise(std::vector<double> samples);
+
+// Kilobytes from /proc/self/status: "VmHWM" (peak resident) or "VmRSS".
+long procStatusKb(const char *field);
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,348 @@
+// How exactly the game measures a reaction. Trials of the real Game::runTrial run on the real
+// clock; a second thread presses react at a known delay after the flip that first shows the
+// running sheep, and the game's result is compared with that delay.
+//
+//   reaction_timing [--trials N] [--press push|xdotool]
+//
+// push: the press is an SDL_PushEvent into the game's queue (any video driver, dummy by default).
+// xdotool: the press is "key space" written to a running `xdotool -`, which sends it through the
+// X server (XTEST) to the game's window; run under X with SDL_VIDEODRIVER=x11.
+//
+// The program also counts the bleats the herd asks for and the mixer starts during the trials.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "FlipHook.h"
+#include "Game.h"
+
+extern char **environ;
+
+namespace {
+
+using bench::nowNs;
+
+Game *game = nullptr;
+
+// What the game's thread and the presser share about the trial in progress.
+std::atomic<std::int64_t> pressDeadline{0};  // ns; 0 = nothing to press
+std::atomic<std::int64_t> pressSentAt{0};    // ns, taken just before the press is sent
+std::atomic<bool> stopPresser{false};
+int xdotoolInput = -1;  // the pipe into `xdotool -`; -1 = press with SDL_PushEvent
+
+// Seen by the game's thread only, from its flips and event polls.
+struct Probe {
+    std::int64_t delayNs = 0;      // wanted from showing the sheep to the press
+    std::int64_t lastFlip = 0;     // previous flip's return
+    std::int64_t releaseFlip = 0;  // the flip after which the game read the release time
+    std::int64_t shownAt = 0;      // return of the flip that first showed the running sheep
+    std::int64_t takenAt = 0;      // the game's SDL_PollEvent returned the press
+    double longestFrameMs = 0;     // from the release to the press taken: was the game held up?
+    bool shown = false;
+    bool letEscape = false;
+} probe;
+
+std::vector<double> frameMs;     // flip to flip during the trials
+double grazingSheepSeconds = 0;  // summed over frames: how much bleat chance there was
+long bleatsRequested = 0;
+long bleatsStarted = 0;
+
+int eatingSheep() {
+    int n = 0;
+    for (const std::unique_ptr<Sheep> &s : game->herd->sheep) n += s->state() == Eating;
+    return n;
+}
+
+void onFlip(std::int64_t at) {
+    if (probe.lastFlip != 0) {
+        const double ms = bench::msBetween(probe.lastFlip, at);
+        frameMs.push_back(ms);
+        grazingSheepSeconds += eatingSheep() * ms / 1000.0;
+        if (probe.shown && probe.takenAt == 0)
+            probe.longestFrameMs = std::max(probe.longestFrameMs, ms);
+    }
+    Sheep *runner = game->herd->target();
+    if (runner != nullptr && !probe.shown) {
+        // Released after the previous flip, drawn for the first time by this one.
+        probe.shown = true;
+        probe.shownAt = at;
+        probe.releaseFlip = probe.lastFlip;
+        pressDeadline.store(at + probe.delayNs);
+    }
+    if (runner != nullptr && !probe.letEscape) {
+        // A sheep leaves the screen about 0.3 s after it starts; presses come up to 0.4 s after,
+        // so it is sent back to the left edge with its speed. The clock and the release time are
+        // not touched.
+        if (runner->runningSprite->x > 230.0f) runner->runningSprite->x -= 200.0f;
+        // A press that never arrives (no keyboard focus, say) must not hold the trial forever.
+        if (at - probe.shownAt > 3000000000LL) probe.letEscape = true;
+    }
+    probe.lastFlip = at;
+}
+
+template <typename Function>
+Function realFunction(const char *name) {
+    auto found = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    if (found == nullptr) {
+        std::printf("%s not found: %s\n", name, dlerror());
+        std::exit(1);
+    }
+    return found;
+}
+
+void sendPress() {
+    pressSentAt.store(nowNs());
+    if (xdotoolInput >= 0) {
+        static const char command[] = "key space\n";
+        if (write(xdotoolInput, command, sizeof command - 1) < 0) std::perror("xdotool");
+        return;
+    }
+    SDL_Event press = {};
+    press.type = SDL_KEYDOWN;
+    press.key.type = SDL_KEYDOWN;
+    press.key.state = SDL_PRESSED;
+    press.key.keysym.sym = SDLK_SPACE;
+    SDL_PushEvent(&press);
+}
+
+void sleepUntil(std::int64_t ns) {
+    timespec t;
+    t.tv_sec = static_cast<time_t>(ns / 1000000000);
+    t.tv_nsec = static_cast<long>(ns % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
+    }
+}
+
+// Sleeps to within 2 ms of the deadline, then spins: a sleeping thread may wake late by a good
+// fraction of a millisecond, a spinning one does not.
+void presser() {
+    while (!stopPresser.load()) {
+        const std::int64_t deadline = pressDeadline.load();
+        if (deadline == 0) {
+            sleepUntil(nowNs() + 500000);
+            continue;
+        }
+        if (deadline - nowNs() > 2000000) sleepUntil(deadline - 2000000);
+        while (nowNs() < deadline) {
+        }
+        sendPress();
+        pressDeadline.store(0);
+    }
+}
+
+}  // namespace
+
+extern "C" int SDL_PollEvent(SDL_Event *event) {
+    static const auto real = realFunction<int (*)(SDL_Event *)>("SDL_PollEvent");
+    const int got = real(event);
+    if (got != 0 && event != nullptr && event->type == SDL_KEYDOWN &&
+        event->key.keysym.sym == SDLK_SPACE && probe.takenAt == 0) {
+        probe.takenAt = nowNs();
+    }
+    return got;
+}
+
+// Mix_PlayChannel is a macro for this.
+extern "C" int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks) {
+    static const auto real =
+        realFunction<int (*)(int, Mix_Chunk *, int, int)>("Mix_PlayChannelTimed");
+    const int played = real(channel, chunk, loops, ticks);
+    ++bleatsRequested;
+    if (played >= 0) ++bleatsStarted;
+    return played;
+}
+
+namespace {
+
+pid_t startXdotool(Uint32 window) {
+    int in[2];
+    if (pipe(in) != 0) std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    char program[] = "xdotool";
+    char script[] = "-";
+    char *argv[] = {program, script, nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, "xdotool", &actions, nullptr, argv, environ) != 0) {
+        std::perror("xdotool");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    xdotoolInput = in[1];
+    // No window manager under Xvfb: the game's window takes the keyboard focus from us.
+    const std::string focus = "windowfocus --sync " + std::to_string(window) + "\n";
+    if (write(xdotoolInput, focus.c_str(), focus.size()) < 0) std::perror("xdotool");
+    SDL_Delay(1000);
+    return pid;
+}
+
+Uint32 gameWindow() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0) {
+        std::puts("no window information: xdotool needs the x11 video driver");
+        std::exit(1);
+    }
+    return static_cast<Uint32>(info.info.x11.wmwindow);
+}
+
+struct Trial {
+    double trueMs;       // press sent - sheep shown
+    TrialResult result;  // what the game measured
+    double releaseToShownMs;
+    double pressToTakenMs;
+    double longestFrameMs;
+};
+
+void report(const std::vector<Trial> &trials, int lost, double trialSeconds, const char *press) {
+    std::vector<double> error, ideal, clockPart, releaseToShown, pressToTaken;
+    double minDelay = 1e9, maxDelay = 0;
+    for (const Trial &t : trials) {
+        error.push_back(t.result - t.trueMs);
+        // What a perfect clock would give: from the reading after the release flip to the moment
+        // the press was taken from the queue.
+        const double perfect = t.releaseToShownMs + t.trueMs + t.pressToTakenMs;
+        ideal.push_back(perfect - t.trueMs);
+        clockPart.push_back(t.result - perfect);
+        releaseToShown.push_back(t.releaseToShownMs);
+        pressToTaken.push_back(t.pressToTakenMs);
+        minDelay = std::min(minDelay, t.trueMs);
+        maxDelay = std::max(maxDelay, t.trueMs);
+    }
+    const bench::Summary e = bench::summarise(error);
+    const bench::Summary frames = bench::summarise(frameMs);
+    std::printf("Reaction timing on the %s video driver, presses by %s\n", bench::videoDriver(),
+                press);
+    std::printf("trials measured: %zu (true delays %.1f to %.1f ms), lost: %d\n", trials.size(),
+                minDelay, maxDelay, lost);
+    std::printf(
+        "measured - true: bias (mean) %+.3f ms, spread (sd) %.3f ms, min %+.3f, max %+.3f\n",
+        e.mean, e.sd, e.min, e.max);
+    std::printf("frame during trials: median %.4f ms, p90 %.4f ms, max %.3f ms (%zu frames)\n",
+                frames.median, frames.p90, frames.max, frames.count);
+    const bench::Summary r = bench::summarise(releaseToShown);
+    const bench::Summary p = bench::summarise(pressToTaken);
+    const bench::Summary i = bench::summarise(ideal);
+    const bench::Summary c = bench::summarise(clockPart);
+    std::printf("  release read to sheep shown (one frame): mean %.4f ms, sd %.4f\n", r.mean, r.sd);
+    std::printf("  press sent to press taken by the game:   mean %.4f ms, sd %.4f, max %.3f\n",
+                p.mean, p.sd, p.max);
+    std::printf("  with a perfect clock: bias %+.4f ms, sd %.4f\n", i.mean, i.sd);
+    std::printf("  the millisecond clock's part: mean %+.3f ms, sd %.3f (two readings: 0.408)\n",
+                c.mean, c.sd);
+    // A frame many times the usual one means the game's thread was not running: the machine's
+    // other work, not the game. The figures without those trials, for comparison.
+    const double limit = std::max(1.0, 5 * frames.median);
+    std::vector<double> calm;
+    for (std::size_t k = 0; k < trials.size(); ++k) {
+        if (trials[k].longestFrameMs <= limit) calm.push_back(error[k]);
+    }
+    const bench::Summary q = bench::summarise(calm);
+    std::printf(
+        "  trials with no frame over %.2f ms between release and press: %zu, bias %+.3f ms, "
+        "sd %.3f ms\n",
+        limit, q.count, q.mean, q.sd);
+    const double minutes = trialSeconds / 60.0;
+    const double expected = grazingSheepSeconds * 62.5 * 3.0 / 6000.0;
+    std::printf(
+        "bleats in %.2f min of trials: requested %ld (%.1f/min), started %ld (%.1f/min); at the "
+        "console's rate for the grazing sheep: %.1f (%.1f/min; 20.6/min with all 11 grazing)\n",
+        minutes, bleatsRequested, bleatsRequested / minutes, bleatsStarted, bleatsStarted / minutes,
+        expected, expected / minutes);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int trialCount = 100;
+    std::string press = "push";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--trials" && i + 1 < argc) {
+            trialCount = std::atoi(argv[++i]);
+        } else if (arg == "--press" && i + 1 < argc) {
+            press = argv[++i];
+        } else {
+            std::printf("unknown argument %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (press != "push" && press != "xdotool") {
+        std::puts("--press is push or xdotool");
+        return 2;
+    }
+    bench::chooseDefaultDrivers();
+    bench::enterDataFolder();
+    SDL_Surface *screen = bench::startLikeTheGame();
+    game = new Game(screen);
+    pid_t xdotool = -1;
+    if (press == "xdotool") xdotool = startXdotool(gameWindow());
+
+    // Delays spread evenly over 150 to 400 ms in a shuffled order, each with a random fraction
+    // of a millisecond so that presses fall at every phase of the clock's tick. A generator of
+    // our own: the game's rand() sequence stays the game's.
+    std::mt19937 generator(20240611);
+    std::vector<int> order(trialCount);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), generator);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+
+    frameMs.reserve(4000000);
+    std::thread pressing(presser);
+    bench::observeFlips(onFlip);
+    std::vector<Trial> trials;
+    int lost = 0;
+    double trialSeconds = 0;
+    for (int i = 0; i < trialCount; ++i) {
+        // Five trials make a series; the herd grazes again at the start of the next.
+        if (i % Game::trialsPerSeries == 0) game->herd->reset();
+        const double delayMs = 150.0 + 250.0 * (order[i] + fraction(generator)) / trialCount;
+        probe = Probe();
+        probe.delayNs = static_cast<std::int64_t>(delayMs * 1e6);
+        pressSentAt.store(0);
+        const std::int64_t start = nowNs();
+        const TrialResult result = game->runTrial();
+        trialSeconds += bench::msBetween(start, nowNs()) / 1000.0;
+        probe.lastFlip = 0;  // the gap between trials is no frame
+        const std::int64_t sent = pressSentAt.load();
+        if (result == FalseStartTime || result == EscapeTime || result == QuitCode || sent == 0 ||
+            probe.takenAt == 0) {
+            std::printf("trial %d: result %d, not a measured reaction\n", i + 1, result);
+            ++lost;
+            continue;
+        }
+        trials.push_back({bench::msBetween(probe.shownAt, sent), result,
+                          bench::msBetween(probe.releaseFlip, probe.shownAt),
+                          bench::msBetween(sent, probe.takenAt), probe.longestFrameMs});
+    }
+    bench::observeFlips(nullptr);
+    stopPresser.store(true);
+    pressing.join();
+    if (xdotool > 0) {
+        close(xdotoolInput);
+        waitpid(xdotool, nullptr, 0);
+    }
+    report(trials, lost, trialSeconds, press == "push" ? "SDL_PushEvent" : "xdotool (XTEST)");
+    return 0;
+}
