@@ -35,6 +35,9 @@ int truncated(float position) {
 // left of or above the screen is drawn against that edge, and then its low 16 bits.
 Sint16 blitCoordinate(float position) {
     if (!(position > 0.0f) || std::isinf(position)) return 0;  // also NaN
+    // On the screen and well past it the whole part is its own low 16 bits: no fmod, which was
+    // a fifth of the herd's own work in a frame.
+    if (position < 65536.0f) return static_cast<Sint16>(static_cast<Uint16>(position));
     const float low = std::fmod(std::trunc(position), 65536.0f);
     return static_cast<Sint16>(static_cast<Uint16>(low));
 }
