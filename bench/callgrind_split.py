@@ -4,7 +4,8 @@
 usage: callgrind_split.py CALLGRIND_OUT GAME_BINARY [TOP]
 
 The C and maths libraries and the dynamic loader count for whoever calls them: memcpy under an SDL
-blit is SDL's cost, fmodf under a sprite's draw is the game's. Prints one line of totals,
+blit is SDL's cost, fmodf under a sprite's draw is the game's. Functions of the game binary named
+SDL_* are the benchmark's stand-ins for SDL's own and count as SDL's. Prints one line of totals,
 "total=N game=N sdl=N other=N", then the game's TOP costliest functions by their own instructions.
 """
 import collections
@@ -14,8 +15,12 @@ import sys
 PASS_THROUGH = ("libc.so", "libm.so", "ld-linux", "libstdc++", "libgcc_s", "[vdso]")
 
 
-def owner(obj, game_binary):
+def owner(node, game_binary):
+    obj, function = node
     if obj == game_binary:
+        # The benchmark's own SDL_Flip and SDL_GetTicks stand in for SDL's.
+        if function is not None and function.startswith("SDL_"):
+            return "sdl"
         return "game"
     if "libSDL-1.2" in obj:
         return "sdl"
@@ -79,7 +84,7 @@ def main():
     def shares(node, seen):
         if node in shares_of:
             return shares_of[node]
-        who = owner(node[0], game_binary)
+        who = owner(node, game_binary)
         if who is not None:
             return {who: 1.0}
         if node in seen:
@@ -100,7 +105,7 @@ def main():
     for node, value in own.items():
         for who, share in shares(node, frozenset()).items():
             cost[who] += value * share
-        if owner(node[0], game_binary) == "game":
+        if owner(node, game_binary) == "game":
             game_functions[node[1]] += value
     total = sum(cost.values())
     print("total=%d game=%d sdl=%d other=%d file_total=%s" % (
