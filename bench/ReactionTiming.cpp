@@ -14,6 +14,7 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <spawn.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +56,10 @@ struct Probe {
     std::int64_t releaseFlip = 0;  // the flip after which the game read the release time
     std::int64_t shownAt = 0;      // return of the flip that first showed the running sheep
     std::int64_t takenAt = 0;      // the game's SDL_PollEvent returned the press
-    double longestFrameMs = 0;     // from the release to the press taken: was the game held up?
+    long lastFlipWallUs = 0;       // microseconds within the wall-clock second, as SDL reads it
+    long releaseWallUs = 0;
+    long takenWallUs = 0;
+    double longestFrameMs = 0;  // from the release to the press taken: was the game held up?
     bool shown = false;
     bool letEscape = false;
 } probe;
@@ -64,6 +68,44 @@ std::vector<double> frameMs;     // flip to flip during the trials
 double grazingSheepSeconds = 0;  // summed over frames: how much bleat chance there was
 long bleatsRequested = 0;
 long bleatsStarted = 0;
+
+// SDL_GetTicks is gettimeofday less SDL's start, in ms, with the difference of the microsecond
+// fields divided on its own: while the wall clock's microseconds are below those of the start the
+// negative part is truncated up, and the reading is 1 ms ahead of the elapsed time.
+long wallMicros() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<long>(now.tv_usec);
+}
+
+// The microseconds of SDL's start, found from the one tick a second that lasts 2 ms: it begins
+// 999 us before them. -1 when two seconds do not agree (the thread was held up, say).
+long findSdlStartMicros() {
+    std::vector<long> found;
+    Uint32 last = SDL_GetTicks();
+    std::int64_t lastChange = nowNs();
+    long lastChangeUs = wallMicros();
+    const std::int64_t end = lastChange + 2200000000LL;
+    for (std::int64_t now = lastChange; now < end; now = nowNs()) {
+        const long us = wallMicros();
+        const Uint32 ticks = SDL_GetTicks();
+        if (ticks == last) continue;
+        const std::int64_t lasted = now - lastChange;
+        if (ticks == last + 1 && lasted > 1950000 && lasted < 2050000) {
+            found.push_back((lastChangeUs + 999) % 1000000);
+        }
+        last = ticks;
+        lastChange = now;
+        lastChangeUs = us;
+    }
+    if (found.size() < 2) return -1;
+    const long a = found[found.size() - 2], b = found.back();
+    return std::abs(a - b) <= 20 ? b : -1;
+}
+
+bool tickAhead(long wallUs, long startUs) {
+    return wallUs < startUs;
+}
 
 int eatingSheep() {
     int n = 0;
@@ -85,6 +127,7 @@ void onFlip(std::int64_t at) {
         probe.shown = true;
         probe.shownAt = at;
         probe.releaseFlip = probe.lastFlip;
+        probe.releaseWallUs = probe.lastFlipWallUs;
         pressDeadline.store(at + probe.delayNs);
     }
     if (runner != nullptr && !probe.letEscape) {
@@ -96,6 +139,7 @@ void onFlip(std::int64_t at) {
         if (at - probe.shownAt > 3000000000LL) probe.letEscape = true;
     }
     probe.lastFlip = at;
+    probe.lastFlipWallUs = wallMicros();
 }
 
 template <typename Function>
@@ -156,6 +200,7 @@ extern "C" int SDL_PollEvent(SDL_Event *event) {
     if (got != 0 && event != nullptr && event->type == SDL_KEYDOWN &&
         event->key.keysym.sym == SDLK_SPACE && probe.takenAt == 0) {
         probe.takenAt = nowNs();
+        probe.takenWallUs = wallMicros();
     }
     return got;
 }
@@ -213,9 +258,11 @@ struct Trial {
     double releaseToShownMs;
     double pressToTakenMs;
     double longestFrameMs;
+    bool straddles;  // the two readings on either side of a change of SDL's 1 ms step
 };
 
-void report(const std::vector<Trial> &trials, int lost, double trialSeconds, const char *press) {
+void report(const std::vector<Trial> &trials, int lost, double trialSeconds, const char *press,
+            long sdlStartUs) {
     std::vector<double> error, ideal, clockPart, releaseToShown, pressToTaken;
     double minDelay = 1e9, maxDelay = 0;
     for (const Trial &t : trials) {
@@ -263,6 +310,21 @@ void report(const std::vector<Trial> &trials, int lost, double trialSeconds, con
         "  trials with no frame over %.2f ms between release and press: %zu, bias %+.3f ms, "
         "sd %.3f ms\n",
         limit, q.count, q.mean, q.sd);
+    if (sdlStartUs < 0) {
+        std::puts("  SDL's start within its second was not found: no split by the clock's step");
+    } else {
+        std::vector<double> same, across;
+        for (std::size_t k = 0; k < trials.size(); ++k) {
+            (trials[k].straddles ? across : same).push_back(error[k]);
+        }
+        const bench::Summary a = bench::summarise(same);
+        const bench::Summary b = bench::summarise(across);
+        std::printf(
+            "  SDL's clock reads 1 ms ahead while the wall clock's microseconds are below %ld:\n"
+            "    both readings on one side: %zu trials, bias %+.3f ms, sd %.3f ms\n"
+            "    readings on either side:   %zu trials, bias %+.3f ms, sd %.3f ms\n",
+            sdlStartUs, a.count, a.mean, a.sd, b.count, b.mean, b.sd);
+    }
     const double minutes = trialSeconds / 60.0;
     const double expected = grazingSheepSeconds * 62.5 * 3.0 / 6000.0;
     std::printf(
@@ -298,6 +360,7 @@ int main(int argc, char **argv) {
     game = new Game(screen);
     pid_t xdotool = -1;
     if (press == "xdotool") xdotool = startXdotool(gameWindow());
+    const long sdlStartUs = findSdlStartMicros();
 
     // Delays spread evenly over 150 to 400 ms in a shuffled order, each with a random fraction
     // of a millisecond so that presses fall at every phase of the clock's tick. A generator of
@@ -334,7 +397,9 @@ int main(int argc, char **argv) {
         }
         trials.push_back({bench::msBetween(probe.shownAt, sent), result,
                           bench::msBetween(probe.releaseFlip, probe.shownAt),
-                          bench::msBetween(sent, probe.takenAt), probe.longestFrameMs});
+                          bench::msBetween(sent, probe.takenAt), probe.longestFrameMs,
+                          sdlStartUs >= 0 && tickAhead(probe.releaseWallUs, sdlStartUs) !=
+                                                 tickAhead(probe.takenWallUs, sdlStartUs)});
     }
     bench::observeFlips(nullptr);
     stopPresser.store(true);
@@ -343,6 +408,7 @@ int main(int argc, char **argv) {
         close(xdotoolInput);
         waitpid(xdotool, nullptr, 0);
     }
-    report(trials, lost, trialSeconds, press == "push" ? "SDL_PushEvent" : "xdotool (XTEST)");
+    report(trials, lost, trialSeconds, press == "push" ? "SDL_PushEvent" : "xdotool (XTEST)",
+           sdlStartUs);
     return 0;
 }
