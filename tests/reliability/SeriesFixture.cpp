@@ -85,6 +85,11 @@ SeriesRun SeriesFixture::playSeriesAt(Uint32 start, Uint32 frameTime,
                 firstParticle || firstGone) {
                 run.changes.push_back(clock().now() - start);
             }
+            // The false start leaves the herd as it was: the player knows its moment.
+            if (sleeping != lastSleeping || escaped != lastEscaped ||
+                clock().now() - start == 100) {
+                run.trialEnds.push_back(clock().now() - start);
+            }
             particleWent = particleWent || firstGone;
             mostParticles = std::max(mostParticles, particles);
             lastSleeping = sleeping;

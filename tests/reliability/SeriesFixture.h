@@ -13,6 +13,8 @@ struct SeriesRun {
     // Times from the start of the frames in which a sheep was released, fell asleep or escaped,
     // and of the first frames in which a particle appeared and went.
     std::vector<Uint32> changes;
+    // Times from the start of the frames that ended a trial; a pause follows each.
+    std::vector<Uint32> trialEnds;
 };
 
 // Empty when both runs show the same frames and the same average; otherwise the first
