@@ -27,11 +27,12 @@ TEST(WholeGame, ThreeSeriesAQuitAndTheCreditsEndCleanly) {
     // Series 2 (8.3 to 17.1 s): the L and R buttons now and then, too early or in time.
     add(script, 9000, 17000, 3300, "joy:10");
     add(script, 10650, 17000, 3300, "joy:11");
-    // Series 3 (17.2 to 38.8 s): nobody reacts, every sheep escapes. Select quits series 4.
+    // Series 3 (17.2 to 37.6 s): nobody reacts, every sheep escapes. Select quits series 4.
     add(script, 40000, 41000, 300, "joy:9");
     const ProcessResult result =
         runProcess(MEADOW_RUN_EXE,
-                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "MEADOW_SCRIPT=" + script},
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "MEADOW_FRAME_MS=2",
+                    "MEADOW_SCRIPT=" + script},
                    MEADOW_DATA_DIR, 120);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.output, "Exited cleanly\n");
