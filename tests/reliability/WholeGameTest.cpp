@@ -29,11 +29,10 @@ TEST(WholeGame, ThreeSeriesAQuitAndTheCreditsEndCleanly) {
     add(script, 10650, 17000, 3300, "joy:11");
     // Series 3 (17.2 to 37.6 s): nobody reacts, every sheep escapes. Select quits series 4.
     add(script, 40000, 41000, 300, "joy:9");
-    const ProcessResult result =
-        runProcess(MEADOW_RUN_EXE,
-                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "MEADOW_FRAME_MS=2",
-                    "MEADOW_SCRIPT=" + script},
-                   MEADOW_DATA_DIR, 120);
+    const ProcessResult result = runProcess(MEADOW_RUN_EXE,
+                                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                             "MEADOW_FRAME_MS=2", "MEADOW_SCRIPT=" + script},
+                                            MEADOW_DATA_DIR, 120);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.output, "Exited cleanly\n");
     EXPECT_EQ(result.status, 0);
