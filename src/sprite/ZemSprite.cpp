@@ -180,9 +180,9 @@ void ZemSprite::resetSprite() {
 }
 
 void ZemSprite::loadFrames(const char *file, unsigned columns, unsigned rows) {
-    sheet = loadPicture(file, PictureFormat::AnyImage);
     frameCount = columns * rows;
     if (frameCount == 0) failLoad(file, "a sprite needs at least one frame");
+    sheet = loadPicture(file, PictureFormat::AnyImage);
     firstFrame = 0;
     lastFrame = frameCount - 1;
     height = static_cast<int>(static_cast<unsigned>(sheet->h) / rows);
@@ -197,6 +197,9 @@ void ZemSprite::loadFrames(const char *file, unsigned columns, unsigned rows) {
             std::snprintf(reason, sizeof reason, "%dx%d pixels is too small for %ux%u frames",
                           sheet->w, sheet->h, columns, rows);
         }
+        // Nothing is left behind should failLoad return control (the fuzz targets' does).
+        SDL_FreeSurface(sheet);
+        sheet = nullptr;
         failLoad(file, reason);
     }
     cutFrames(columns, rows);
