@@ -22,19 +22,24 @@ Uint32 littleEndian(const Uint8 *bytes, int count) {
     return value;
 }
 
-// The size a BMP header gives, if the header is all there; a short one is left to the decoder.
-bool bmpSize(SDL_RWops *stream, long long &width, long long &height) {
-    Uint8 header[26];
-    if (SDL_RWseek(stream, 0, RW_SEEK_SET) < 0 || SDL_RWread(stream, header, 1, 26) != 26) {
+// What a BMP header says about the size and the pixels; false when the header is cut short.
+bool bmpHeader(SDL_RWops *stream, long long &width, long long &height, int &bits) {
+    Uint8 header[54];
+    if (SDL_RWseek(stream, 0, RW_SEEK_SET) < 0 || SDL_RWread(stream, header, 1, 18) != 18) {
         return false;
     }
-    if (littleEndian(header + 14, 4) == 12) {  // the old OS/2 header: 16-bit unsigned sides
+    const Uint32 infoSize = littleEndian(header + 14, 4);
+    if (infoSize == 12) {  // the old OS/2 header: 16-bit unsigned sides
+        if (SDL_RWread(stream, header + 18, 1, 8) != 8) return false;
         width = littleEndian(header + 18, 2);
         height = littleEndian(header + 20, 2);
-    } else {
-        width = static_cast<Sint32>(littleEndian(header + 18, 4));
-        height = static_cast<Sint32>(littleEndian(header + 22, 4));
+        bits = static_cast<int>(littleEndian(header + 24, 2));
+        return true;
     }
+    if (infoSize < 40 || SDL_RWread(stream, header + 18, 1, 36) != 36) return false;
+    width = static_cast<Sint32>(littleEndian(header + 18, 4));
+    height = static_cast<Sint32>(littleEndian(header + 22, 4));
+    bits = static_cast<int>(littleEndian(header + 28, 2));
     return true;
 }
 
@@ -84,7 +89,20 @@ bool acceptable(SDL_RWops *stream, PictureFormat format, char *reason, size_t si
     }
     long long width = 0, height = 0;
     bool sized = false;
-    if (bmp) sized = bmpSize(stream, width, height);
+    if (bmp) {
+        // SDL_image's BMP decoder makes up a size from a header cut short, and takes any pixel
+        // depth on trust.
+        int bits = 0;
+        if (!bmpHeader(stream, width, height, bits)) {
+            std::snprintf(reason, size, "BMP header cut short");
+            return false;
+        }
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+            std::snprintf(reason, size, "%d bits per pixel in the BMP header", bits);
+            return false;
+        }
+        sized = true;
+    }
     if (jpeg && format == PictureFormat::AnyImage) sized = jpegSize(stream, width, height);
     if (sized && !plausibleSize(width, height)) {
         std::snprintf(reason, size, "absurd size in the %s header: %lldx%lld pixels",
