@@ -303,8 +303,8 @@ void printRow(const char *name, const bench::Summary &s, double floorMedian, con
 }  // namespace
 
 int main(int argc, char **argv) {
-    int rounds = 8;
-    int frames = 400;
+    int rounds = 24;
+    int frames = 150;
     int startups = 15;
     std::string callgrindScenario;
     int callgrindFrames = 0;

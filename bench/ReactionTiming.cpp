@@ -59,7 +59,6 @@ struct Probe {
     long lastFlipWallUs = 0;       // microseconds within the wall-clock second, as SDL reads it
     long releaseWallUs = 0;
     long takenWallUs = 0;
-    double longestFrameMs = 0;  // from the release to the press taken: was the game held up?
     bool shown = false;
     bool letEscape = false;
 } probe;
@@ -118,8 +117,6 @@ void onFlip(std::int64_t at) {
         const double ms = bench::msBetween(probe.lastFlip, at);
         frameMs.push_back(ms);
         grazingSheepSeconds += eatingSheep() * ms / 1000.0;
-        if (probe.shown && probe.takenAt == 0)
-            probe.longestFrameMs = std::max(probe.longestFrameMs, ms);
     }
     Sheep *runner = game->herd->target();
     if (runner != nullptr && !probe.shown) {
@@ -257,7 +254,6 @@ struct Trial {
     TrialResult result;  // what the game measured
     double releaseToShownMs;
     double pressToTakenMs;
-    double longestFrameMs;
     bool straddles;  // the two readings on either side of a change of SDL's 1 ms step
 };
 
@@ -298,29 +294,28 @@ void report(const std::vector<Trial> &trials, int lost, double trialSeconds, con
     std::printf("  with a perfect clock: bias %+.4f ms, sd %.4f\n", i.mean, i.sd);
     std::printf("  the millisecond clock's part: mean %+.3f ms, sd %.3f (two readings: 0.408)\n",
                 c.mean, c.sd);
-    // A frame many times the usual one means the game's thread was not running: the machine's
-    // other work, not the game. The figures without those trials, for comparison.
+    // The two places where a long frame changes a measurement: the frame from the release to the
+    // sheep on the screen, and the wait for the press to be taken. Many times the usual frame
+    // means the game's thread was not running: the machine's other work, not the game.
     const double limit = std::max(1.0, 5 * frames.median);
-    std::vector<double> calm;
+    std::vector<double> calm, same, across;
     for (std::size_t k = 0; k < trials.size(); ++k) {
-        if (trials[k].longestFrameMs <= limit) calm.push_back(error[k]);
+        if (trials[k].releaseToShownMs > limit || trials[k].pressToTakenMs > limit) continue;
+        calm.push_back(error[k]);
+        (trials[k].straddles ? across : same).push_back(error[k]);
     }
     const bench::Summary q = bench::summarise(calm);
-    std::printf(
-        "  trials with no frame over %.2f ms between release and press: %zu, bias %+.3f ms, "
-        "sd %.3f ms\n",
-        limit, q.count, q.mean, q.sd);
+    std::printf("  trials with neither of those over %.2f ms: %zu, bias %+.3f ms, sd %.3f ms\n",
+                limit, q.count, q.mean, q.sd);
     if (sdlStartUs < 0) {
         std::puts("  SDL's start within its second was not found: no split by the clock's step");
     } else {
-        std::vector<double> same, across;
-        for (std::size_t k = 0; k < trials.size(); ++k) {
-            (trials[k].straddles ? across : same).push_back(error[k]);
-        }
         const bench::Summary a = bench::summarise(same);
         const bench::Summary b = bench::summarise(across);
         std::printf(
-            "  SDL's clock reads 1 ms ahead while the wall clock's microseconds are below %ld:\n"
+            "  of those, SDL's clock reads 1 ms ahead while the wall clock's microseconds are "
+            "below "
+            "%ld:\n"
             "    both readings on one side: %zu trials, bias %+.3f ms, sd %.3f ms\n"
             "    readings on either side:   %zu trials, bias %+.3f ms, sd %.3f ms\n",
             sdlStartUs, a.count, a.mean, a.sd, b.count, b.mean, b.sd);
@@ -397,7 +392,7 @@ int main(int argc, char **argv) {
         }
         trials.push_back({bench::msBetween(probe.shownAt, sent), result,
                           bench::msBetween(probe.releaseFlip, probe.shownAt),
-                          bench::msBetween(sent, probe.takenAt), probe.longestFrameMs,
+                          bench::msBetween(sent, probe.takenAt),
                           sdlStartUs >= 0 && tickAhead(probe.releaseWallUs, sdlStartUs) !=
                                                  tickAhead(probe.takenWallUs, sdlStartUs)});
     }
