@@ -22,9 +22,11 @@ ensure_packages() {
 # What building and playing the game needs.
 PLAY_PACKAGES=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libsdl-image1.2-dev)
 
-# What the tests, the end-to-end runs, the data generator and the benchmarks need on top.
+# What the tests, the end-to-end runs, the data generator and the benchmarks need on top; clang
+# and its runtime libraries (libFuzzer) build the fuzz targets.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
-    python3 python3-pil python3-numpy python3-xlib fonts-dejavu-core)
+    python3 python3-pil python3-numpy python3-xlib fonts-dejavu-core
+    clang-14 libclang-rt-14-dev)
 
 # What the 32-bit ARM stage of scripts/test needs: the armel cross compiler, qemu to run its
 # programs, and debootstrap to fetch the armel sysroot (see scripts/armel-sysroot).
