@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -168,8 +169,15 @@ std::vector<Damage> allDamages() {
     }
 
     // Headers that crashed SDL's own loader or asked it for gigabytes, each through one reader.
-    const DataFile &instructions = kFiles[2], &vera = kFiles[5], &eating = kFiles[7],
-                   &zzz = kFiles[10], &grass = kFiles[0], &penalty = kFiles[1];
+    auto named = [](const std::string &name) -> const DataFile & {
+        for (const DataFile &file : kFiles) {
+            if (name == file.name) return file;
+        }
+        throw std::invalid_argument(name);
+    };
+    const DataFile &instructions = named("instructions.bmp"), &vera = named("vera.bmp"),
+                   &eating = named("eating.bmp"), &zzz = named("zzz.bmp"),
+                   &grass = named("grass.jpg"), &penalty = named("penalty.jpg");
     damages.push_back(expectation(instructions, "height_int_min", false,
                                   withClaimedSize("instructions.bmp", 320, INT32_MIN),
                                   "absurd size in the BMP header: 320x-2147483648 pixels"));

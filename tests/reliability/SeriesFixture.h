@@ -36,9 +36,8 @@ class SeriesFixture : public GameTest {
 
     // Plays one series from a new game at `start`: a false start 100 ms into the first trial,
     // then a press `delays[n]` ms after the n-th release (-1: the sheep escapes), Space and the
-    // console's two react buttons in turn; a key leaves the score screen. `everyFrame` runs
-    // after each flip, before the player.
-    // Frames last `frameTime` ms.
+    // console's two react buttons in turn; a key leaves the score screen. Frames last
+    // `frameTime` ms; `everyFrame` runs after each flip, before the player.
     SeriesRun playSeriesAt(Uint32 start, Uint32 frameTime, const std::vector<int> &delays,
                            const std::function<void()> &everyFrame = nullptr,
                            const std::string &folder = MEADOW_DATA_DIR);
