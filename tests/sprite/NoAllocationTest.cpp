@@ -42,6 +42,10 @@ void *operator new[](std::size_t size) {
     return operator new(size);
 }
 
+// The replacements pair malloc with free, which GCC's allocation tracking cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void operator delete(void *memory) noexcept {
     std::free(memory);
 }
@@ -57,6 +61,8 @@ void operator delete(void *memory, std::size_t) noexcept {
 void operator delete[](void *memory, std::size_t) noexcept {
     std::free(memory);
 }
+
+#pragma GCC diagnostic pop
 
 namespace {
 
