@@ -78,13 +78,14 @@ long wallMicros() {
 }
 
 // The microseconds of SDL's start, found from the one tick a second that lasts 2 ms: it begins
-// 999 us before them. -1 when two seconds do not agree (the thread was held up, say).
+// 999 us before them. Four seconds of ticks, and the value most of them agree on; -1 when fewer
+// than two agree (the thread was held up in each second, say).
 long findSdlStartMicros() {
     std::vector<long> found;
     Uint32 last = SDL_GetTicks();
     std::int64_t lastChange = nowNs();
     long lastChangeUs = wallMicros();
-    const std::int64_t end = lastChange + 2200000000LL;
+    const std::int64_t end = lastChange + 4200000000LL;
     for (std::int64_t now = lastChange; now < end; now = nowNs()) {
         const long us = wallMicros();
         const Uint32 ticks = SDL_GetTicks();
@@ -97,9 +98,17 @@ long findSdlStartMicros() {
         lastChange = now;
         lastChangeUs = us;
     }
-    if (found.size() < 2) return -1;
-    const long a = found[found.size() - 2], b = found.back();
-    return std::abs(a - b) <= 20 ? b : -1;
+    long best = -1;
+    std::size_t bestAgreeing = 1;
+    for (long candidate : found) {
+        std::size_t agreeing = 0;
+        for (long other : found) agreeing += std::abs(candidate - other) <= 20;
+        if (agreeing > bestAgreeing) {
+            best = candidate;
+            bestAgreeing = agreeing;
+        }
+    }
+    return best;
 }
 
 bool tickAhead(long wallUs, long startUs) {
