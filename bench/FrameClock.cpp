@@ -21,16 +21,6 @@ constexpr Uint32 frameMs = 16;
 bench::FlipObserver observer = nullptr;
 Uint32 clockMs = 1000;
 
-template <typename Function>
-Function realFunction(const char *name) {
-    auto found = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-    if (found == nullptr) {
-        std::printf("%s not found: %s\n", name, dlerror());
-        std::exit(1);
-    }
-    return found;
-}
-
 bool onGameThread() {
     return syscall(SYS_gettid) == getpid();
 }
@@ -46,12 +36,12 @@ void observeFlips(FlipObserver newObserver) {
 }  // namespace bench
 
 extern "C" Uint32 SDL_GetTicks(void) {
-    static const auto real = realFunction<Uint32 (*)(void)>("SDL_GetTicks");
+    static const auto real = bench::realFunction<Uint32 (*)(void)>("SDL_GetTicks");
     return onGameThread() ? clockMs : real();
 }
 
 extern "C" int SDL_Flip(SDL_Surface *screen) {
-    static const auto real = realFunction<int (*)(SDL_Surface *)>("SDL_Flip");
+    static const auto real = bench::realFunction<int (*)(SDL_Surface *)>("SDL_Flip");
     const int result = real(screen);
     if (onGameThread()) clockMs += frameMs;
     if (observer != nullptr) observer(bench::nowNs());

@@ -148,16 +148,6 @@ void onFlip(std::int64_t at) {
     probe.lastFlipWallUs = wallMicros();
 }
 
-template <typename Function>
-Function realFunction(const char *name) {
-    auto found = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-    if (found == nullptr) {
-        std::printf("%s not found: %s\n", name, dlerror());
-        std::exit(1);
-    }
-    return found;
-}
-
 void sendPress() {
     pressSentAt.store(nowNs());
     if (xdotoolInput >= 0) {
@@ -201,7 +191,7 @@ void presser() {
 }  // namespace
 
 extern "C" int SDL_PollEvent(SDL_Event *event) {
-    static const auto real = realFunction<int (*)(SDL_Event *)>("SDL_PollEvent");
+    static const auto real = bench::realFunction<int (*)(SDL_Event *)>("SDL_PollEvent");
     const int got = real(event);
     if (got != 0 && event != nullptr && event->type == SDL_KEYDOWN &&
         event->key.keysym.sym == SDLK_SPACE && probe.takenAt == 0) {
@@ -214,7 +204,7 @@ extern "C" int SDL_PollEvent(SDL_Event *event) {
 // Mix_PlayChannel is a macro for this.
 extern "C" int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks) {
     static const auto real =
-        realFunction<int (*)(int, Mix_Chunk *, int, int)>("Mix_PlayChannelTimed");
+        bench::realFunction<int (*)(int, Mix_Chunk *, int, int)>("Mix_PlayChannelTimed");
     const int played = real(channel, chunk, loops, ticks);
     ++bleatsRequested;
     if (played >= 0) ++bleatsStarted;

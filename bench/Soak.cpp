@@ -30,16 +30,6 @@
 
 namespace {
 
-template <typename Function>
-Function realFunction(const char *name) {
-    auto found = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-    if (found == nullptr) {
-        std::printf("%s not found: %s\n", name, dlerror());
-        std::exit(1);
-    }
-    return found;
-}
-
 bool onGameThread() {
     static const pid_t main = static_cast<pid_t>(syscall(SYS_gettid));  // first caller: main
     return static_cast<pid_t>(syscall(SYS_gettid)) == main;
@@ -92,14 +82,14 @@ void script() {
 }  // namespace
 
 extern "C" Uint32 SDL_GetTicks(void) {
-    static const auto real = realFunction<Uint32 (*)(void)>("SDL_GetTicks");
+    static const auto real = bench::realFunction<Uint32 (*)(void)>("SDL_GetTicks");
     return onGameThread() ? clockMs : real();
 }
 
 // Only the splash screens' display loop sleeps: each sleep there is a frame of the score screen,
 // and a key after it ends the screen.
 extern "C" void SDL_Delay(Uint32 ms) {
-    static const auto real = realFunction<void (*)(Uint32)>("SDL_Delay");
+    static const auto real = bench::realFunction<void (*)(Uint32)>("SDL_Delay");
     if (!onGameThread()) {
         real(ms);
         return;
@@ -110,7 +100,7 @@ extern "C" void SDL_Delay(Uint32 ms) {
 }
 
 extern "C" int SDL_Flip(SDL_Surface *screen) {
-    static const auto real = realFunction<int (*)(SDL_Surface *)>("SDL_Flip");
+    static const auto real = bench::realFunction<int (*)(SDL_Surface *)>("SDL_Flip");
     const int result = real(screen);
     if (onGameThread()) {
         clockMs += frameMs;
@@ -125,8 +115,8 @@ extern "C" SDL_Surface *SDL_CreateRGBSurface(Uint32 flags, int width, int height
                                              Uint32 rmask, Uint32 gmask, Uint32 bmask,
                                              Uint32 amask) {
     static const auto real =
-        realFunction<SDL_Surface *(*)(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32)>(
-            "SDL_CreateRGBSurface");
+        bench::realFunction<SDL_Surface *(*)(Uint32, int, int, int, Uint32, Uint32, Uint32,
+                                             Uint32)>("SDL_CreateRGBSurface");
     SDL_Surface *made = real(flags, width, height, depth, rmask, gmask, bmask, amask);
     if (made != nullptr) ++surfacesMade;
     return made;
@@ -136,15 +126,15 @@ extern "C" SDL_Surface *SDL_CreateRGBSurfaceFrom(void *pixels, int width, int he
                                                  int pitch, Uint32 rmask, Uint32 gmask,
                                                  Uint32 bmask, Uint32 amask) {
     static const auto real =
-        realFunction<SDL_Surface *(*)(void *, int, int, int, int, Uint32, Uint32, Uint32, Uint32)>(
-            "SDL_CreateRGBSurfaceFrom");
+        bench::realFunction<SDL_Surface *(*)(void *, int, int, int, int, Uint32, Uint32, Uint32,
+                                             Uint32)>("SDL_CreateRGBSurfaceFrom");
     SDL_Surface *made = real(pixels, width, height, depth, pitch, rmask, gmask, bmask, amask);
     if (made != nullptr) ++surfacesMade;
     return made;
 }
 
 extern "C" void SDL_FreeSurface(SDL_Surface *surface) {
-    static const auto real = realFunction<void (*)(SDL_Surface *)>("SDL_FreeSurface");
+    static const auto real = bench::realFunction<void (*)(SDL_Surface *)>("SDL_FreeSurface");
     // SDL keeps the display surface whatever is asked; others go when their count runs out.
     if (surface != nullptr && surface != SDL_GetVideoSurface() && surface->refcount == 1) {
         ++surfacesFreed;

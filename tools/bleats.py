@@ -89,11 +89,11 @@ def synth(v):
 
     # breath: white noise through the steady formants
     noise = rng.normal(0.0, 1.0, n)
-    spec = np.fft.rfft(noise)
+    spectrum = np.fft.rfft(noise)
     freqs = np.fft.rfftfreq(n, 1.0 / RATE)
     shape = sum(g * _resonance(freqs, fc, bw * 2.0)
                 for g, (fc, bw) in zip(FORMANT_GAINS, v["formants"]))
-    breath = np.fft.irfft(spec * shape, n)
+    breath = np.fft.irfft(spectrum * shape, n)
     breath *= np.std(out) / (np.std(breath) + 1e-12) * v["breath"] * 4.0
 
     voice = out + breath

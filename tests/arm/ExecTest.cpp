@@ -1,10 +1,9 @@
 // Cross-built, EmulatedExec.cpp puts the emulator before ARM programs only: the programs of the
 // host must still start as asked, and failures must still be reported, as natively.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>

@@ -20,8 +20,9 @@ TEST(RandomSequence, FirstValuesAfterSeedingAreTheRecordedOnes) {
         std::vector<int> first;
     };
     const Case cases[] = {
-        {1, {1804289383, 846930886, 1681692777, 1714636915, 1957747793, 424238335, 719885386,
-             1649760492, 596516649, 1189641421, 1025202362, 1350490027}},
+        {1,
+         {1804289383, 846930886, 1681692777, 1714636915, 1957747793, 424238335, 719885386,
+          1649760492, 596516649, 1189641421, 1025202362, 1350490027}},
         // glibc takes seed 0 as 1.
         {0, {1804289383, 846930886, 1681692777}},
         {42, {71876166, 708592740, 1483128881, 907283241, 442951012, 537146758}},
@@ -59,19 +60,19 @@ TEST_F(SpriteParityTest, PositionsAfterAFixedRunOfUpdatesAreTheRecordedOnes) {
     };
     const Case cases[] = {
         // The game's own motions: a sheep's bolt, on screen and past its right edge, and a "zzz".
-        {"a bolting sheep", 3, 36, 10.0f, 0, 1.6f, 0, 20, 20, 16, 20, 0, 0,
-         0x1.5e0002p+7f, 0x1.2p+5f, 175, 36},
+        {"a bolting sheep", 3, 36, 10.0f, 0, 1.6f, 0, 20, 20, 16, 20, 0, 0, 0x1.5e0002p+7f,
+         0x1.2p+5f, 175, 36},
         {"a bolting sheep off the screen", 7, 180, 10.0f, 0, 1.6f, 0, 20, 20, 16, 60, 0, 0,
          0x1.f57ffcp+9f, 0x1.68p+7f, -1, -1},
-        {"a rising zzz", 112, 210, 0, -5.2f, 0, 0, 160, 0, 16, 150, 0, 0,
-         0x1.cp+6f, 0x1.1cccd2p+7f, 112, 142},
+        {"a rising zzz", 112, 210, 0, -5.2f, 0, 0, 160, 0, 16, 150, 0, 0, 0x1.cp+6f, 0x1.1cccd2p+7f,
+         112, 142},
         // Rounding that piles up over many steps.
         {"tenths added a thousand times", 0, 0, 0.1f, 0.2f, 0, 0, 1, 0, 2, 1000, 0, 0,
          0x1.8fff06p+6f, 0x1.8fff06p+7f, 99, 199},
         // Negative positions: converted to a blit coordinate they must clamp to the edge, where
         // a bare float-to-unsigned conversion wraps on the PC but saturates on ARM.
-        {"drifting left and up past the edges", 2, 5, -0.3f, 0.7f, -0.01f, -0.03f, 10, 50, 7,
-         400, 0, 0, -0x1.abfff6p+6f, -0x1.fffe34p+0f, 0, 0},
+        {"drifting left and up past the edges", 2, 5, -0.3f, 0.7f, -0.01f, -0.03f, 10, 50, 7, 400,
+         0, 0, -0x1.abfff6p+6f, -0x1.fffe34p+0f, 0, 0},
         {"under a moving camera", 150, 120, 0.37f, -0.11f, 0.003f, 0.0017f, 15, 40, 10, 300, 40,
          -20, 0x1.b5a3d6p+7f, 0x1.bc312ap+6f, 178, 131},
     };
