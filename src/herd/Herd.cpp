@@ -5,16 +5,15 @@
 namespace {
 
 constexpr int columnHeight = 200;  // pixels shared out among the rows
-constexpr Uint32 emissionInterval = 500;
 
 }  // namespace
 
 Herd::Herd(int sheepCount, BleatSounds *sounds) {
     // The pools come first; their pictures are loaded before the sheep draw any random number.
     for (std::unique_ptr<BulletPool> &pool : pools) {
-        pool.reset(new BulletPool(particlesPerPool, "zzz.bmp", 15));
-        pool->setColorKey(255, 255, 255);
-        pool->setEmissionInterval(emissionInterval);
+        pool.reset(new BulletPool(particlesPerPool, "zzz.bmp", particleFrames));
+        pool->setColorKey(255, 255, 255);  // white is transparent
+        pool->setEmissionInterval(particleEmissionInterval);
     }
     // A count below one makes an empty herd rather than a division by zero.
     this->sheepCount = sheepCount > 0 ? sheepCount : 0;
@@ -72,11 +71,11 @@ void Herd::update() {
         if (k < pools.size()) {
             BulletPool &pool = *pools[k];
             if (ZemBullet *particle = pool.emit()) {
-                particle->setAlpha(190);
-                particle->setFrameInterval(180);
-                particle->setPosition(s.getX() + 54, s.getY() + 30);
-                particle->setVelocity(0, -5.2f);
-                particle->setMoveInterval(160);
+                particle->setAlpha(particleAlpha);
+                particle->setFrameInterval(particleFrameInterval);
+                particle->setPosition(s.getX() + particleOffsetX, s.getY() + particleOffsetY);
+                particle->setVelocity(0, particleVelocityY);
+                particle->setMoveInterval(particleMoveInterval);
             }
             // Drawn right after its sheep: over it, under the sheep below.
             pool.update();

@@ -1,6 +1,8 @@
 #ifndef MEADOW_HERD_HERD_H
 #define MEADOW_HERD_HERD_H
 
+#include <SDL.h>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -30,8 +32,18 @@ class Herd {
     void clearTarget() { targetSheep = nullptr; }
 
     static constexpr int noSheep = -1;
+    // The "zzz" particles: five pools of six, each particle cut from "zzz.bmp" into its frames.
     static constexpr int poolCount = 5;
     static constexpr int particlesPerPool = 6;
+    static constexpr unsigned particleFrames = 15;
+    static constexpr Uint32 particleEmissionInterval = 500;  // ms; a pool emits after more
+    // How the herd sets off a particle: translucent, from a point on its sheep's back, rising.
+    static constexpr Uint8 particleAlpha = 190;
+    static constexpr Uint32 particleFrameInterval = 180;  // ms
+    static constexpr int particleOffsetX = 54;  // from the sleeping sheep's position, pixels
+    static constexpr int particleOffsetY = 30;
+    static constexpr float particleVelocityY = -5.2f;    // pixels per movement step, so upwards
+    static constexpr Uint32 particleMoveInterval = 160;  // ms
 
     std::vector<std::unique_ptr<Sheep>> sheep;  // index 0 is the top row
     Sheep *targetSheep = nullptr;               // the running sheep, borrowed from `sheep`

@@ -28,7 +28,7 @@ BitmapFont::~BitmapFont() {
     SDL_FreeSurface(glyphSheet);
 }
 
-int BitmapFont::drawText(Sint16 x, Sint16 y, const char *text) {
+int BitmapFont::drawText(int x, Sint16 y, const char *text) {
     SDL_Surface *display = SDL_GetVideoSurface();
     SDL_Rect source = {0, 0, cellSize, cellSize};
     // The pen lives apart from the blit rectangle, which SDL clips in place: a glyph cut by the
@@ -37,8 +37,8 @@ int BitmapFont::drawText(Sint16 x, Sint16 y, const char *text) {
     for (const char *c = text; *c != '\0'; ++c) {
         // Codes 128 to 255 are rows 8 to 15 of the sheet, whatever the signedness of char.
         unsigned char code = static_cast<unsigned char>(*c);
-        // Past the reach of a 16-bit rectangle nothing is visible, and the cast would wrap.
-        if (pen <= SHRT_MAX) {
+        // Beyond the reach of a 16-bit rectangle nothing is visible, and the cast would wrap.
+        if (pen >= SHRT_MIN && pen <= SHRT_MAX) {
             source.x = static_cast<Sint16>((code & 15) * cellSize);
             source.y = static_cast<Sint16>(code & 0xF0);
             SDL_Rect destination = {static_cast<Sint16>(pen), y, cellSize, cellSize};

@@ -16,8 +16,9 @@ class BitmapFont {
     BitmapFont &operator=(const BitmapFont &) = delete;
 
     // Draws the NUL-terminated bytes of text with the first cell's top-left corner at (x, y) and
-    // returns the x at which the next character would go.
-    int drawText(Sint16 x, Sint16 y, const char *text);
+    // returns the x at which the next character would go, which may be passed straight back as x
+    // to go on with the line. Glyphs whose x lies beyond a 16-bit coordinate are not drawn.
+    int drawText(int x, Sint16 y, const char *text);
 
     Uint8 widths[256];        // advance in pixels after the glyph of each code
     SDL_Surface *glyphSheet;  // owned; in the display format, black keyed out

@@ -16,16 +16,16 @@ ScoreScreen::ScoreScreen(const char *imageFile, const Sint32 *results)
 void ScoreScreen::onDraw(SDL_Surface *) {
     char number[32];
     for (int k = 0; k < resultCount; ++k) {
-        Sint16 y = static_cast<Sint16>(50 + 18 * k);
+        const Sint16 y = static_cast<Sint16>(firstResultY + resultSpacing * k);
         std::snprintf(number, sizeof number, "%d", k + 1);
-        int x = font->drawText(90, y, number);
-        x = font->drawText(static_cast<Sint16>(x), y, ". ");
+        int x = font->drawText(resultX, y, number);
+        x = font->drawText(x, y, ". ");
         std::snprintf(number, sizeof number, "%d", times[k]);
-        x = font->drawText(static_cast<Sint16>(x), y, number);
-        font->drawText(static_cast<Sint16>(x), y, " milliseconds");
+        x = font->drawText(x, y, number);
+        font->drawText(x, y, " milliseconds");
     }
     std::snprintf(number, sizeof number, "%d", average);
-    int x = font->drawText(42, 144, "AVERAGE: ");
-    x = font->drawText(static_cast<Sint16>(x), 144, number);
-    font->drawText(static_cast<Sint16>(x), 144, " milliseconds");
+    int x = font->drawText(averageX, averageY, "AVERAGE: ");
+    x = font->drawText(x, averageY, number);
+    font->drawText(x, averageY, " milliseconds");
 }

@@ -13,6 +13,13 @@
 class ScoreScreen final : public ZemSplashScreen {
   public:
     static constexpr int resultCount = 5;
+    // Where the text goes, in screen pixels: result k (from 0) starts at (resultX, firstResultY +
+    // resultSpacing * k), the average line below them at (averageX, averageY).
+    static constexpr int resultX = 90;
+    static constexpr int firstResultY = 50;
+    static constexpr int resultSpacing = 18;
+    static constexpr int averageX = 42;
+    static constexpr int averageY = 144;
 
     // results: the series' five results in trial order, copied.
     ScoreScreen(const char *imageFile, const Sint32 *results);

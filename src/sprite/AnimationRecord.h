@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+// The saved settings a sprite keeps; a push onto a full stack replaces its top entry.
+constexpr int animationStackDepth = 4;
+
 // One saved animation setting of a sprite: what to fall back to when the setting above it on the
 // sprite's stack has used up its passes.
 struct AnimationRecord {

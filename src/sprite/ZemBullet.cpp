@@ -18,7 +18,3 @@ void ZemBullet::update(int camX, int camY) {
     setFrameInterval(0);
     setAccelerationInterval(0);
 }
-
-void ZemBullet::update() {
-    update(0, 0);
-}

@@ -8,14 +8,14 @@
 #include "AnimationRecord.h"
 
 // A picture cut into equal frames, each a surface of its own in the display format, shown one at
-// a time. Frames step on a timer over a range, with a four-entry stack of saved animation
-// settings to fall back to; the position moves by the velocity and the velocity by the
-// acceleration, each on a timer of its own. Times are SDL_GetTicks milliseconds, positions and
-// sizes screen pixels.
+// a time. Frames step on a timer over a range, with a stack of saved animation settings to fall
+// back to; the position moves by the velocity and the velocity by the acceleration, each on a
+// timer of its own. Times are SDL_GetTicks milliseconds, positions and sizes screen pixels.
 //
 // Create sprites only once the video mode is set: every constructor converts to the display
 // format. Subclasses hook into the steps through the three virtual functions, whose base versions
-// do nothing. The destructor is not virtual: a sprite is destroyed through its own type.
+// do nothing, and may make their own frame of update. The destructor is not virtual: a sprite is
+// destroyed through its own type.
 class ZemSprite {
   public:
     // From a picture of `columns` x `rows` frames, numbered along each row, rows top to bottom.
@@ -36,7 +36,7 @@ class ZemSprite {
 
     // Frames. An index at or past the end selects the last frame.
     void setFrame(unsigned index);
-    // No bound check: `index` must be below frameCount.
+    // An index outside 0 .. frameCount - 1 is refused: nothing is filled.
     void fillFrame(int index, Uint32 colour);
     // Per-surface alpha on the frames; the sheet is never drawn and keeps its own.
     void setAlpha(Uint8 alpha);
@@ -82,14 +82,17 @@ class ZemSprite {
     void updateMovement();
     void updateAcceleration();
 
-    // Drawing, at the position less the camera offset.
+    // Drawing, at the position less the camera offset. A sprite left of or above the screen is
+    // drawn against that edge; one 32,768 pixels or more right of or below its origin, which a
+    // blit cannot reach, is not drawn.
     void setDrawPosition(int camX, int camY);
     void syncDrawPosition();
     void draw(SDL_Surface *target);
     void draw();
     // Takes the clock once, steps the movement, animation and acceleration timers in that order,
-    // then draws onto the screen.
-    void update(int camX, int camY);
+    // then draws onto the screen. Virtual, after the three hooks, so that a subclass such as
+    // ZemBullet makes its own frame of it whatever type it is called through.
+    virtual void update(int camX, int camY);
     void update();
     // Visible with the draw position's top-left corner on the screen; moves the draw position.
     bool isOnScreen(int camX, int camY);
@@ -106,7 +109,8 @@ class ZemSprite {
     bool collidesPixels32(const ZemSprite &other) const;
     bool collidesPixelsFast(const ZemSprite &other) const;
     bool collidesPixels16(const ZemSprite &other) const;
-    // Pixel (x, y) of the current frame, no bound check; colorKey unless it has 4 bytes per pixel.
+    // Pixel (x, y) of the current frame; colorKey when (x, y) lies outside the frame or the frame
+    // does not have 4 bytes per pixel.
     Uint32 pixelAt(int x, int y) const;
 
     bool visible = true;
@@ -123,7 +127,7 @@ class ZemSprite {
     Uint32 frameInterval = 0;
     Uint32 accelerationInterval = 0;
     int animationTop = -1;  // top entry of animationStack; -1 = empty
-    AnimationRecord animationStack[4];
+    AnimationRecord animationStack[animationStackDepth];
     unsigned int currentFrame = 0;
     bool oneShot = false;  // a playOnce animation is running
     unsigned int frameCount = 0;
@@ -143,7 +147,7 @@ class ZemSprite {
     void resetSprite();
     // Loads `file`, cuts it into `columns` x `rows` frames and ends the construction.
     void loadFrames(const char *file, unsigned columns, unsigned rows);
-    void cutFrames(unsigned columns, unsigned rows);
+    void cutFrames(const char *file, unsigned columns, unsigned rows);
     // The steps every constructor ends with: frame 0, insets, the first stack entry.
     void finishConstruction();
 };

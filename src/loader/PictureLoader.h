@@ -1,7 +1,9 @@
-#ifndef MEADOW_SPRITE_PICTURELOADER_H
-#define MEADOW_SPRITE_PICTURELOADER_H
+#ifndef MEADOW_LOADER_PICTURELOADER_H
+#define MEADOW_LOADER_PICTURELOADER_H
 
 #include <SDL.h>
+
+#include "FailLoad.h"
 
 // Which decoder reads a picture: SDL's own BMP loader, or SDL_image for any format it knows.
 enum class PictureFormat { WindowsBitmap, AnyImage };
@@ -11,9 +13,5 @@ enum class PictureFormat { WindowsBitmap, AnyImage };
 // converted ends the game through failLoad, so the result is never null; so does one whose header
 // claims more than 4096 pixels on a side, and for AnyImage one that is neither BMP nor JPEG.
 SDL_Surface *loadPicture(const char *file, PictureFormat format);
-
-// Writes "Unable to load <file>: <reason>" on standard output and exits with status 1. Defined
-// in FailLoad.cpp, which a fuzzing build replaces.
-[[noreturn]] void failLoad(const char *file, const char *reason);
 
 #endif
