@@ -1,6 +1,5 @@
 #include "BenchSupport.h"
 
-#include <SDL_mixer.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "Game.h"
+#include "Platform.h"
 
 namespace bench {
 
@@ -33,22 +32,8 @@ void chooseDefaultDrivers() {
 }
 
 SDL_Surface *startLikeTheGame() {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        std::printf("Unable to init SDL: %s\n", SDL_GetError());
-        std::exit(1);
-    }
-    if (Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 128) < 0) {
-        std::puts("Unable to open audio!");
-        std::exit(1);
-    }
-    SDL_JoystickEventState(SDL_ENABLE);
-    SDL_JoystickOpen(0);
-    SDL_Surface *screen = SDL_SetVideoMode(320, 240, 16, 0);
-    if (screen == nullptr) {
-        std::printf("Unable to set 320x240 video: %s\n", SDL_GetError());
-        std::exit(1);
-    }
-    SDL_ShowCursor(0);
+    SDL_Surface *screen = platform::startUp();
+    if (screen == nullptr) std::exit(1);
     return screen;
 }
 
@@ -56,17 +41,6 @@ const char *videoDriver() {
     static char name[32];
     if (SDL_VideoDriverName(name, sizeof name) == nullptr) return "none";
     return name;
-}
-
-void trialFrame(Game &game, bool withPenalty) {
-    game.drawBackground();
-    game.herd->update();
-    if (withPenalty) game.penalty->update(0, 0);
-    SDL_Flip(game.screen);
-    volatile Uint32 now = SDL_GetTicks();
-    (void)now;
-    SDL_Event event;
-    SDL_PollEvent(&event);
 }
 
 Summary summarise(std::vector<double> samples) {

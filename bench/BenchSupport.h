@@ -2,7 +2,7 @@
 #define MEADOW_BENCH_BENCHSUPPORT_H
 
 // What the timed programs of bench/ share: the real monotonic clock in fine units, SDL started the
-// way the game's main starts it, the game's own frames, and summaries of samples.
+// way the game's main starts it, and summaries of samples.
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-class Game;
 
 namespace bench {
 
@@ -39,17 +37,11 @@ void enterDataFolder();
 // SDL's dummy video and audio drivers unless the environment names others (e.g. x11 under Xvfb).
 void chooseDefaultDrivers();
 
-// As main: SDL_Init with timer, audio, video and joystick, the mixer at 22050 Hz 16-bit stereo,
-// joystick events, the 320x240x16 video mode, no cursor. Ends the process on failure.
+// The game's own start-up (platform::startUp); ends the process on failure.
 SDL_Surface *startLikeTheGame();
 
 // The video driver SDL is using, e.g. "dummy" or "x11".
 const char *videoDriver();
-
-// The body of one frame of Game::runTrial, the same calls in the same order: the background, the
-// herd, (the penalty sprite, as pauseAfterTrial draws it), the flip, a clock reading and at most
-// one event.
-void trialFrame(Game &game, bool withPenalty);
 
 struct Summary {
     std::size_t count = 0;

@@ -177,7 +177,7 @@ extern "C" __attribute__((noinline)) Game *meadow_startup(StartupTimes *times) {
     times->sdlReady = nowNs();
     Game *game = new Game(screen);
     times->built = nowNs();
-    bench::trialFrame(*game, false);
+    game->playFrame(false);
     times->firstFrame = nowNs();
     return game;
 }
@@ -270,10 +270,10 @@ int callgrindRun(Game &game, const std::string &scenario, int frames) {
         measuredFrame = [&game] { floorFrame(game); };
     } else if (scenario == "grazing") {
         makeGrazing(game);
-        measuredFrame = [&game] { bench::trialFrame(game, false); };
+        measuredFrame = [&game] { game.playFrame(false); };
     } else if (scenario == "worst") {
         makeWorst(game);
-        measuredFrame = [&game] { bench::trialFrame(game, true); };
+        measuredFrame = [&game] { game.playFrame(true); };
         between = [&game] { keepWorst(game); };
     } else if (scenario == "score") {
         score.reset(new ScoreScreen("Vemor.bmp", sampleResults));
@@ -345,13 +345,13 @@ int main(int argc, char **argv) {
     scenarios.push_back({"grazing",
                          "trial frame, 11 sheep grazing",
                          [&game] { makeGrazing(game); },
-                         [&game] { bench::trialFrame(game, false); },
+                         [&game] { game.playFrame(false); },
                          [] {},
                          {}});
     scenarios.push_back({"worst",
                          "5 asleep + 30 particles, 1 running, penalty",
                          [&game] { makeWorst(game); },
-                         [&game] { bench::trialFrame(game, true); },
+                         [&game] { game.playFrame(true); },
                          [&game] { keepWorst(game); },
                          {}});
     scenarios.push_back(

@@ -12,6 +12,7 @@
 
 #include "BleatSounds.h"
 #include "Herd.h"
+#include "Platform.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ BENCHMARK(worstFrame);
 int main(int argc, char **argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) {
+    if (!platform::startSdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO)) {
         std::printf("Unable to init SDL: %s\n", SDL_GetError());
         return 1;
     }
@@ -92,11 +93,11 @@ int main(int argc, char **argv) {
         std::perror(MEADOW_DATA_DIR);
         return 1;
     }
-    if (Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 128) != 0) {
+    if (!platform::openMixer()) {
         std::printf("Unable to open audio: %s\n", Mix_GetError());
         return 1;
     }
-    if (SDL_SetVideoMode(320, 240, 16, 0) == nullptr) {
+    if (platform::setVideoMode() == nullptr) {
         std::printf("Unable to set 320x240 video: %s\n", SDL_GetError());
         return 1;
     }

@@ -52,6 +52,17 @@ void Game::drawBackground() {
     SDL_BlitSurface(background, nullptr, screen, nullptr);
 }
 
+Game::Frame Game::playFrame(bool showPenalty) {
+    drawBackground();
+    herd->update();
+    if (showPenalty) penalty->update(0, 0);
+    SDL_Flip(screen);
+    Frame frame = {SDL_GetTicks(), PlayerAction::Ignored};
+    SDL_Event event;
+    if (SDL_PollEvent(&event)) frame.action = actionFor(event);
+    return frame;
+}
+
 TrialResult Game::runTrial() {
     const Uint32 threshold = rand() % 1500 + 1600;  // 1600 to 3099 ms
     const Uint32 trialStart = SDL_GetTicks();
@@ -59,33 +70,26 @@ TrialResult Game::runTrial() {
     bool quit = false;
     // No sleep between frames: a reaction is read once per frame, so a frame is its resolution.
     for (;;) {
-        drawBackground();
-        herd->update();
-        SDL_Flip(screen);
-        const Uint32 now = SDL_GetTicks();
+        const Frame frame = playFrame(false);
         // Unsigned difference, strictly greater: safe across the wrap of the 32-bit clock.
-        if (!released && now - trialStart > threshold) {
+        if (!released && frame.now - trialStart > threshold) {
             herd->releaseSheep();
             released = true;
-            releaseTime = now;  // the running sheep is first drawn in the next frame
+            releaseTime = frame.now;  // the running sheep is first drawn in the next frame
         }
-        SDL_Event event;
-        if (SDL_PollEvent(&event)) {
-            switch (actionFor(event)) {
-                case PlayerAction::React: {
-                    if (!released) return FalseStartTime;
-                    // A fresh reading: the press is timed when it is taken from the queue.
-                    const TrialResult reaction =
-                        static_cast<TrialResult>(SDL_GetTicks() - releaseTime);
-                    herd->shootTarget();
-                    return reaction;
-                }
-                case PlayerAction::Quit:
-                    quit = true;
-                    break;
-                case PlayerAction::Ignored:
-                    break;
+        switch (frame.action) {
+            case PlayerAction::React: {
+                if (!released) return FalseStartTime;
+                // A fresh reading: the press is timed when it is taken from the queue.
+                const TrialResult reaction = static_cast<TrialResult>(SDL_GetTicks() - releaseTime);
+                herd->shootTarget();
+                return reaction;
             }
+            case PlayerAction::Quit:
+                quit = true;
+                break;
+            case PlayerAction::Ignored:
+                break;
         }
         if (released && herd->target() == nullptr) {
             herd->clearTarget();
@@ -98,16 +102,11 @@ TrialResult Game::runTrial() {
 TrialResult Game::pauseAfterTrial(bool showPenalty) {
     const Uint32 pauseStart = SDL_GetTicks();
     for (;;) {
-        drawBackground();
-        herd->update();
-        if (showPenalty) penalty->update(0, 0);
-        SDL_Flip(screen);
-        // Elapsed time in unsigned arithmetic, so that a pause across the clock's wrap lasts
-        // 1500 ms like any other; strictly more than the pause length ends it.
-        const bool over = SDL_GetTicks() - pauseStart > pauseLength;
-        SDL_Event event;
-        // React presses are taken from the queue and dropped; a quit counts even in the last frame.
-        if (SDL_PollEvent(&event) && actionFor(event) == PlayerAction::Quit) return QuitCode;
-        if (over) return 0;
+        const Frame frame = playFrame(showPenalty);
+        // React presses are taken from the queue and dropped; a quit counts even in the last
+        // frame. Elapsed time in unsigned arithmetic, so that a pause across the clock's wrap
+        // lasts 1500 ms like any other; strictly more than the pause length ends it.
+        if (frame.action == PlayerAction::Quit) return QuitCode;
+        if (frame.now - pauseStart > pauseLength) return 0;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "BleatSounds.h"
 #include "Herd.h"
+#include "PlayerInput.h"
 #include "TrialResult.h"
 #include "ZemSplashScreen.h"
 #include "ZemSprite.h"
@@ -29,6 +30,16 @@ class Game {
     // 0 when the pause has run out, QuitCode when the player asked to quit.
     TrialResult pauseAfterTrial(bool showPenalty);
     void drawBackground();
+
+    // What one frame of a trial or a pause leaves to its loop.
+    struct Frame {
+        Uint32 now;           // clock reading right after the flip, ms
+        PlayerAction action;  // of the one event taken; Ignored when none was waiting
+    };
+    // One frame of a trial or of the pause after it: the meadow, the herd, the penalty sprite
+    // when `showPenalty`, the flip, the clock, and at most one event from the queue. No sleep:
+    // the loops run frames back to back.
+    Frame playFrame(bool showPenalty);
 
     static constexpr int trialsPerSeries = 5;
     static constexpr int herdSize = 11;

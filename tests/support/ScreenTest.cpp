@@ -5,16 +5,18 @@
 
 #include <cstdlib>
 
+#include "Platform.h"
+
 void ScreenTest::SetUp() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_JOYSTICK), 0)
-            << SDL_GetError();
+        // The game's subsystems less the timer: the tests' time is the seam clock's.
+        ASSERT_TRUE(platform::startSdl(platform::initFlags & ~SDL_INIT_TIMER)) << SDL_GetError();
         std::atexit(SDL_Quit);
     }
     if (SDL_GetVideoSurface() == nullptr) {
-        ASSERT_NE(SDL_SetVideoMode(320, 240, 16, 0), nullptr) << SDL_GetError();
+        ASSERT_NE(platform::setVideoMode(), nullptr) << SDL_GetError();
     }
     ASSERT_EQ(chdir(MEADOW_DATA_DIR), 0) << MEADOW_DATA_DIR;
     TestClock::instance().reset();
@@ -29,7 +31,7 @@ void ScreenTest::TearDown() {
 
 void ScreenTest::openAudio() {
     if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
-        ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 128), 0) << Mix_GetError();
+        ASSERT_TRUE(platform::openMixer()) << Mix_GetError();
     }
 }
 

@@ -1,0 +1,55 @@
+#include "Platform.h"
+
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+bool startSdl(Uint32 flags) {
+    return SDL_Init(flags) >= 0;
+}
+
+bool openMixer() {
+    return Mix_OpenAudio(mixerFrequency, mixerFormat, mixerChannels, mixerChunkSize) >= 0;
+}
+
+void openJoystick() {
+    SDL_JoystickEventState(SDL_ENABLE);
+    // Never closed: the joystick serves until the process ends.
+    SDL_JoystickOpen(0);
+}
+
+SDL_Surface *setVideoMode() {
+    return SDL_SetVideoMode(screenWidth, screenHeight, screenDepth, videoFlags);
+}
+
+void hideCursor() {
+    SDL_ShowCursor(0);
+}
+
+SDL_Surface *startUp() {
+    if (!startSdl()) {
+        std::printf("Unable to init SDL: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    // From here on every end of the process, by return from main or by exit, shuts SDL down.
+    std::atexit(SDL_Quit);
+
+    if (!openMixer()) {
+        std::puts("Unable to open audio!");
+        std::exit(1);
+    }
+    openJoystick();
+
+    SDL_Surface *screen = setVideoMode();
+    if (screen == nullptr) {
+        std::printf("Unable to set 320x240 video: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    hideCursor();
+    return screen;
+}
+
+}  // namespace platform
