@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 #include "PictureLoader.h"
+#include "Platform.h"
 
-// Links in place of src/sprite/FailLoad.cpp. A refusal must still name its reason.
+// Links in place of the game's FailLoad.cpp. A refusal must still name its reason.
 void failLoad(const char *file, const char *reason) {
     if (file == nullptr || *file == '\0' || reason == nullptr || *reason == '\0') std::abort();
     throw LoadRefused{};
@@ -16,7 +17,7 @@ void failLoad(const char *file, const char *reason) {
 void startHeadlessScreen() {
     if (SDL_GetVideoSurface() != nullptr) return;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(320, 240, 16, 0) == nullptr) {
+    if (!platform::startSdl(SDL_INIT_VIDEO) || platform::setVideoMode() == nullptr) {
         std::fprintf(stderr, "no headless screen: %s\n", SDL_GetError());
         std::abort();
     }
