@@ -68,8 +68,9 @@ class HerdTest : public HerdFixture {
             return out.str();
         }
         static std::string emissionFrom(Uint32 t, int pool, int bullet, const Sheep &sheep) {
-            return emission(t, pool, bullet, sheep.getX() + 54,
-                            static_cast<float>(sheep.getY() + 30) - 5.2f);
+            return emission(
+                t, pool, bullet, sheep.getX() + Herd::particleOffsetX,
+                static_cast<float>(sheep.getY() + Herd::particleOffsetY) + Herd::particleVelocityY);
         }
         static std::string clockTaken(Uint32 t, int pool) {
             return "t=" + std::to_string(t) + " pool " + std::to_string(pool) + " clock taken";
@@ -130,20 +131,42 @@ TEST_F(HerdTest, RowsAndRandomPlacesFollowTheSequenceAtConstructionAndReset) {
     }
 }
 
-TEST_F(HerdTest, FivePoolsOfSixKeyedZzzParticlesEmitEveryHalfSecond) {
+TEST_F(HerdTest, AParticleRisesAndStepsThroughItsFramesOnTimersOfItsOwn) {
     Herd herd(11, sounds.get());
-    for (int k = 0; k < Herd::poolCount; ++k) {
-        const BulletPool &pool = *herd.pools[k];
-        EXPECT_EQ(pool.emissionInterval, 500u) << "pool " << k;
-        ASSERT_EQ(pool.size(), 6u) << "pool " << k;
-        for (unsigned i = 0; i < pool.size(); ++i) {
-            const ZemBullet &particle = *pool.at(i);
-            EXPECT_EQ(particle.frameCount, 15u) << "pool " << k << " bullet " << i;
-            EXPECT_EQ(particle.getWidth(), 16) << "pool " << k << " bullet " << i;
-            EXPECT_EQ(particle.colorKey, mapped(255, 255, 255)) << "pool " << k << " bullet " << i;
-            EXPECT_FALSE(particle.active) << "pool " << k << " bullet " << i;
+    Sheep &sheep = *herd.sheep[10];
+    putToSleep(sheep);
+    Watch watch(herd);
+    watch.runUntil(501);
+    ASSERT_EQ(watch.log, std::vector<std::string>{Watch::emissionFrom(501, 0, 0, sheep)});
+
+    // From its emission, which takes the first step of each, a movement step and a frame step
+    // every time more than their intervals have passed; the frames start over after the last.
+    const ZemBullet &particle = *herd.pools[0]->at(0);
+    std::vector<std::string> steps, expected;
+    float y = static_cast<float>(sheep.getY() + Herd::particleOffsetY) + Herd::particleVelocityY;
+    unsigned frame = 1;
+    const Uint32 until = 501 + (Herd::particleFrames + 1) * (Herd::particleFrameInterval + 1);
+    for (Uint32 t = 502; t <= until; ++t) {
+        const float yBefore = particle.y;
+        const unsigned frameBefore = particle.getFrame();
+        watch.runUntil(t);
+        if (particle.y != yBefore) steps.push_back("t=" + std::to_string(t) + " moved");
+        if (particle.getFrame() != frameBefore) {
+            steps.push_back("t=" + std::to_string(t) + " frame " +
+                            std::to_string(particle.getFrame()));
+        }
+        if ((t - 501) % (Herd::particleMoveInterval + 1) == 0) {
+            expected.push_back("t=" + std::to_string(t) + " moved");
+            y += Herd::particleVelocityY;
+        }
+        if ((t - 501) % (Herd::particleFrameInterval + 1) == 0) {
+            frame = (frame + 1) % Herd::particleFrames;
+            expected.push_back("t=" + std::to_string(t) + " frame " + std::to_string(frame));
         }
     }
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(particle.getX(), sheep.getX() + Herd::particleOffsetX);
+    EXPECT_EQ(particle.y, y);
 }
 
 TEST_F(HerdTest, APickedSheepIsTheFirstDrawThatHitsAGrazingSheep) {
@@ -258,14 +281,6 @@ TEST_F(HerdTest, SleepersTakeThePoolsInListOrderWorkedOutAfreshEveryFrame) {
     watch.runUntil(599);
 
     const ZemBullet &first = *herd.pools[0]->at(0);
-    EXPECT_EQ(first.frameInterval, 180u);
-    EXPECT_EQ(first.moveInterval, 160u);
-    EXPECT_EQ(first.getVelocityX(), 0.0f);
-    EXPECT_EQ(first.getVelocityY(), -5.2f);
-    for (unsigned i = 0; i < first.frameCount; ++i) {
-        EXPECT_EQ(first.frames[i]->format->alpha, 190) << "frame " << i;
-        EXPECT_TRUE(first.frames[i]->flags & SDL_SRCALPHA) << "frame " << i;
-    }
 
     // Sheep 3, earlier in the list, takes the first pool; sheep 7 moves on to the second.
     clock().advance(1);
@@ -281,8 +296,8 @@ TEST_F(HerdTest, SleepersTakeThePoolsInListOrderWorkedOutAfreshEveryFrame) {
     EXPECT_EQ(watch.log, expected);
     // The particle sheep 7 sent up from the first pool rises on from where it was.
     EXPECT_TRUE(first.active);
-    EXPECT_EQ(first.getX(), seven.getX() + 54);
-    EXPECT_LT(first.y, seven.getY() + 30 - 5.2f * 4);
+    EXPECT_EQ(first.getX(), seven.getX() + Herd::particleOffsetX);
+    EXPECT_LT(first.y, seven.getY() + Herd::particleOffsetY + Herd::particleVelocityY * 4);
 }
 
 TEST_F(HerdTest, AFullPoolStillTakesTheClockSoTheNextParticleWaitsAnotherHalfSecond) {
@@ -329,8 +344,10 @@ TEST_F(HerdTest, ParticlesOfASheepAsleepAtTheRightEdgeRetireUndrawn) {
         // Emitted and retired in one update, without a movement or frame step.
         const ZemBullet &particle = *herd.pools[0]->at(0);
         EXPECT_FALSE(particle.active) << "asleep at x " << c.sheepX;
-        EXPECT_EQ(particle.x, c.sheepX + 54.0f) << "asleep at x " << c.sheepX;
-        EXPECT_EQ(particle.y, 120.0f) << "asleep at x " << c.sheepX;
+        EXPECT_EQ(particle.x, static_cast<float>(c.sheepX + Herd::particleOffsetX))
+            << "asleep at x " << c.sheepX;
+        EXPECT_EQ(particle.y, static_cast<float>(sheep.getY() + Herd::particleOffsetY))
+            << "asleep at x " << c.sheepX;
         EXPECT_EQ(particle.getFrame(), 0u) << "asleep at x " << c.sheepX;
         EXPECT_FALSE(herd.pools[0]->at(1)->active) << "asleep at x " << c.sheepX;
     }
@@ -349,16 +366,21 @@ TEST_F(HerdTest, AParticleIsDrawnTranslucentOverItsSheepAndUnderTheSheepBelow) {
     ASSERT_TRUE(particle.active);
 
     // The sprites as they were drawn, bottom to top: sheep 0 to 7, the particle, sheep 8 to 10.
+    // The particle's white is transparent; the sheep's keys are their own.
     struct Layer {
         const ZemSprite *sprite;
         Uint8 alpha;
+        Uint32 key;
         std::vector<Uint32> pixels;
     };
     std::vector<Layer> layers;
     for (int i = 0; i < 11; ++i) {
         const ZemSprite *sprite = herd.sheep[i]->currentSprite;
-        layers.push_back({sprite, 255, pixelsOf(sprite->frameSurface)});
-        if (i == 7) layers.push_back({&particle, 190, pixelsOf(particle.frameSurface)});
+        layers.push_back({sprite, 255, sprite->colorKey, pixelsOf(sprite->frameSurface)});
+        if (i == 7) {
+            layers.push_back({&particle, Herd::particleAlpha, mapped(255, 255, 255),
+                              pixelsOf(particle.frameSurface)});
+        }
     }
     SDL_PixelFormat *format = screen()->format;
     auto blend = [format](Uint32 over, Uint32 under, Uint8 alpha) {
@@ -385,7 +407,7 @@ TEST_F(HerdTest, AParticleIsDrawnTranslucentOverItsSheepAndUnderTheSheepBelow) {
                     continue;
                 }
                 const Uint32 painted = layer.pixels[v * layer.sprite->getWidth() + u];
-                if (painted == layer.sprite->colorKey) continue;
+                if (painted == layer.key) continue;
                 if (layer.sprite == &particle) {
                     particleShows = true;
                     overMeadow = topmost == nullptr;

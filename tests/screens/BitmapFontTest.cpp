@@ -202,6 +202,10 @@ TEST_F(BitmapFontTest, PenMovesByEachGlyphsOwnWidth) {
         {"D\0D", 10, 26, {{10, 'D'}, {26, 0}}},
         // Past the right edge the text is clipped and does not wrap.
         {"DDD", 290, 338, {{290, 'D'}, {306, 'D'}, {319, 'D'}}},
+        // A pen beyond a 16-bit coordinate draws nothing, where the blit would wrap it round
+        // onto the screen at 10 and 26.
+        {"DD", 65546, 65578, {{10, 0}, {26, 0}}},
+        {"DD", -65526, -65494, {{10, 0}, {26, 0}}},
     };
     BitmapFont font(
         writeSheet().c_str(),
@@ -209,10 +213,10 @@ TEST_F(BitmapFontTest, PenMovesByEachGlyphsOwnWidth) {
             .c_str());
     for (const Case &c : cases) {
         fillScreen(background());
-        EXPECT_EQ(font.drawText(static_cast<Sint16>(c.x), 40, c.text), c.end) << printable(c.text);
+        EXPECT_EQ(font.drawText(c.x, 40, c.text), c.end) << printable(c.text) << " from " << c.x;
         for (const Probe &p : c.probes) {
             EXPECT_EQ(pixel(p.x, 40), p.code ? glyph(p.code) : background())
-                << printable(c.text) << " at x " << p.x;
+                << printable(c.text) << " from " << c.x << " at x " << p.x;
         }
     }
     // Nothing of the clipped "DDD" reached the start of the rows it would have wrapped to.

@@ -114,7 +114,27 @@ TEST_F(BulletPoolTest, EmitHandsOutTheLowestIdleBulletAndChangesNothingElse) {
     EXPECT_FALSE(third->isVisible());
 }
 
+// A bullet of a subclass, as the sprite's hooks are there for, counting its movement steps.
+class CountingBullet final : public ZemBullet {
+  public:
+    using ZemBullet::ZemBullet;
+    void onMove() override { ++moves; }
+    int moves = 0;
+};
+
 TEST_F(BulletPoolTest, AnUpdateMovesAndDrawsAnActiveBulletOnTheScreenAndRetiresOneOffIt) {
+    // The bullet's own update, whatever type it is called through.
+    const struct {
+        const char *what;
+        void (*update)(CountingBullet &);
+    } calls[] = {
+        {"update() as a bullet", [](CountingBullet &b) { static_cast<ZemBullet &>(b).update(); }},
+        {"update(0, 0) as a bullet",
+         [](CountingBullet &b) { static_cast<ZemBullet &>(b).update(0, 0); }},
+        {"update() as a sprite", [](CountingBullet &b) { static_cast<ZemSprite &>(b).update(); }},
+        {"update(0, 0) as a sprite",
+         [](CountingBullet &b) { static_cast<ZemSprite &>(b).update(0, 0); }},
+    };
     struct Case {
         const char *what;
         float x, y;
@@ -129,41 +149,45 @@ TEST_F(BulletPoolTest, AnUpdateMovesAndDrawsAnActiveBulletOnTheScreenAndRetiresO
         {"y just above the screen", 100, -0.5f, true, true, false, false},
         {"hidden on the screen", 100, 100, false, true, false, false},
     };
-    for (const Case &c : cases) {
-        fillScreen(background());
-        clock().reset(0);
-        ZemBullet bullet(file.c_str(), 15);
-        bullet.setColorKey(255, 255, 255);
-        bullet.x = c.x;
-        bullet.y = c.y;
-        bullet.setVisible(c.visible);
-        bullet.active = c.active;
-        bullet.setFrame(3);
-        bullet.setVelocity(0, 0.25f);
-        bullet.setMoveInterval(10);
-        bullet.setFrameInterval(10);
-        bullet.setAccelerationInterval(10);
-        clock().advance(11);
-        bullet.update();
+    for (const auto &call : calls) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(call.what);
+            fillScreen(background());
+            clock().reset(0);
+            CountingBullet bullet(file.c_str(), 15);
+            bullet.setColorKey(255, 255, 255);
+            bullet.x = c.x;
+            bullet.y = c.y;
+            bullet.setVisible(c.visible);
+            bullet.active = c.active;
+            bullet.setFrame(3);
+            bullet.setVelocity(0, 0.25f);
+            bullet.setMoveInterval(10);
+            bullet.setFrameInterval(10);
+            bullet.setAccelerationInterval(10);
+            clock().advance(11);
+            call.update(bullet);
 
-        // Where the frame lands: the position after this update's movement step.
-        const int left = static_cast<int>(bullet.x);
-        const int top = static_cast<int>(bullet.y);
-        const bool inside = left >= 0 && left < 320 && top >= 0 && top < 240;
-        if (inside) {
-            EXPECT_EQ(pixel(left, top) == mapped(frameColour(4)), c.drawn) << c.what;
-        }
-        EXPECT_EQ(bullet.active, c.activeAfter) << c.what;
-        const bool stepped = c.drawn;
-        EXPECT_EQ(bullet.y, stepped ? c.y + 0.25f : c.y) << c.what;
-        EXPECT_EQ(bullet.getFrame(), stepped ? 4u : 3u) << c.what;
-        EXPECT_EQ(bullet.isVisible(), c.visible) << c.what;
-        if (c.active && !c.activeAfter) {
-            // Retired: stopped, but keeping its place, velocity and frame.
-            EXPECT_EQ(bullet.moveInterval, 0u) << c.what;
-            EXPECT_EQ(bullet.frameInterval, 0u) << c.what;
-            EXPECT_EQ(bullet.accelerationInterval, 0u) << c.what;
-            EXPECT_EQ(bullet.getVelocityY(), 0.25f) << c.what;
+            // Where the frame lands: the position after this update's movement step.
+            const int left = static_cast<int>(bullet.x);
+            const int top = static_cast<int>(bullet.y);
+            const bool inside = left >= 0 && left < 320 && top >= 0 && top < 240;
+            if (inside) {
+                EXPECT_EQ(pixel(left, top) == mapped(frameColour(4)), c.drawn) << c.what;
+            }
+            EXPECT_EQ(bullet.active, c.activeAfter) << c.what;
+            const bool stepped = c.drawn;
+            EXPECT_EQ(bullet.y, stepped ? c.y + 0.25f : c.y) << c.what;
+            EXPECT_EQ(bullet.moves, stepped ? 1 : 0) << c.what;
+            EXPECT_EQ(bullet.getFrame(), stepped ? 4u : 3u) << c.what;
+            EXPECT_EQ(bullet.isVisible(), c.visible) << c.what;
+            if (c.active && !c.activeAfter) {
+                // Retired: stopped, but keeping its place, velocity and frame.
+                EXPECT_EQ(bullet.moveInterval, 0u) << c.what;
+                EXPECT_EQ(bullet.frameInterval, 0u) << c.what;
+                EXPECT_EQ(bullet.accelerationInterval, 0u) << c.what;
+                EXPECT_EQ(bullet.getVelocityY(), 0.25f) << c.what;
+            }
         }
     }
 }

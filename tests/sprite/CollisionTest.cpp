@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -246,12 +247,16 @@ TEST_F(CollisionTest, ASpriteCollidesWithItselfWhenItHasAnOpaquePixel) {
     EXPECT_FALSE(keyed->collidesPixels16(*keyed));
 }
 
-TEST_F(Collision32Test, PixelAtReadsTheCurrentFrameAndAnyOtherSizeReadsAsTheKey) {
+TEST_F(Collision32Test, PixelAtReadsTheCurrentFrameAndOutsideItOrAnyOtherSizeReadsAsTheKey) {
     auto a = sprite({3, 2, 0, 0});
     putPixel(a->frameSurface, 2, 1, mapped(255, 0, 0));
     EXPECT_EQ(a->pixelAt(2, 1), mapped(255, 0, 0));
     EXPECT_EQ(a->pixelAt(0, 0), mapped(255, 255, 255));
     EXPECT_EQ(a->frameSurface->locked, 0u);
+    // Outside the frame: nothing is read, not even the next row's pixel that (3, 0) would hit.
+    for (auto [x, y] : {std::pair{3, 0}, {-1, 1}, {0, 2}, {0, -1}, {INT_MIN, 0}, {0, INT_MAX}}) {
+        EXPECT_EQ(a->pixelAt(x, y), a->colorKey) << "pixelAt(" << x << ", " << y << ")";
+    }
     SDL_SetVideoMode(320, 240, 16, 0);
     auto narrow = sprite({3, 2, 0, 0});
     EXPECT_EQ(narrow->pixelAt(0, 0), narrow->colorKey);

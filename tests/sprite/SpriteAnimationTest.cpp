@@ -39,6 +39,13 @@ TEST_F(SpriteAnimationTest, AFreshSpriteStaysOnFrameZero) {
 }
 
 TEST_F(SpriteAnimationTest, StepsFollowTheStackOfSavedSettings) {
+    // On a full stack: the replacing setting's one pass, then the entries beneath it from the
+    // top down, frames 2 and 1 on a stack of four, then the loop at its saved frame 0.
+    std::vector<unsigned> fullStackSteps = {6};
+    for (int frame = animationStackDepth - 2; frame >= 0; --frame) {
+        fullStackSteps.push_back(static_cast<unsigned>(frame));
+    }
+    fullStackSteps.push_back(1);
     struct Case {
         const char *what;
         unsigned frames;
@@ -73,19 +80,18 @@ TEST_F(SpriteAnimationTest, StepsFollowTheStackOfSavedSettings) {
          },
          {6, 7, 5, 6, 7, 0, 1},
          0},
-        {"a full stack replaces its top entry, which is lost",
-         10,
+        {"a full stack replaces its top entry, which is lost", 10,
          [](ZemSprite &s) {
              s.setFrameInterval(100);
-             for (unsigned frame : {1u, 2u, 3u}) {
+             // One-frame settings on frames 1, 2, ... fill the stack above the loop.
+             for (int frame = 1; frame < animationStackDepth; ++frame) {
                  s.setFrameRange(frame, frame);
                  s.setAnimationTiming(100, 1);
              }
              s.setFrameRange(5, 6);
-             s.setAnimationTiming(100, 1);  // replaces the entry of frame 3
+             s.setAnimationTiming(100, 1);  // replaces the entry of the last of them
          },
-         {6, 2, 1, 0, 1},
-         0},
+         fullStackSteps, 0},
         {"a finite setting with nothing beneath stays in force, past the range once",
          10,
          [](ZemSprite &s) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DisplayFormatSeam.h"
 #include "FreeSurfaceLog.h"
 #include "SpriteTest.h"
 #include "ZemSprite.h"
@@ -176,14 +178,23 @@ TEST_F(SpriteImagesTest, AlphaFadesTheFramesAndLeavesTheSheet) {
     EXPECT_EQ(sprite.sheet->flags & SDL_SRCALPHA, sheetAlphaFlag);
 }
 
-TEST_F(SpriteImagesTest, FillFrameFillsThatFrameOnly) {
+TEST_F(SpriteImagesTest, FillFrameFillsThatFrameOnlyAndRefusesAnIndexOutsideTheFrames) {
     const std::string file = writeStrip("strip.bmp", 3, 2, 3);
-    ZemSprite sprite(file.c_str(), 3u);
-    sprite.fillFrame(1, mapped(0, 0, 0));
-    EXPECT_EQ(pixel(sprite.frames[0], 2, 1), mapped(frameColour(0)));
-    EXPECT_EQ(pixel(sprite.frames[1], 0, 0), mapped(0, 0, 0));
-    EXPECT_EQ(pixel(sprite.frames[1], 2, 1), mapped(0, 0, 0));
-    EXPECT_EQ(pixel(sprite.frames[2], 0, 0), mapped(frameColour(2)));
+    const struct {
+        int index;
+        int filled;  // the frame that turns black; -1 for none
+    } cases[] = {{1, 1}, {0, 0}, {2, 2}, {3, -1}, {-1, -1}, {INT_MAX, -1}, {INT_MIN, -1}};
+    for (auto [index, filled] : cases) {
+        ZemSprite sprite(file.c_str(), 3u);
+        sprite.fillFrame(index, mapped(0, 0, 0));
+        for (int k = 0; k < 3; ++k) {
+            const Uint32 expected = k == filled ? mapped(0, 0, 0) : mapped(frameColour(k));
+            for (auto [x, y] : {std::pair{0, 0}, {2, 1}}) {
+                EXPECT_EQ(pixel(sprite.frames[k], x, y), expected)
+                    << "fillFrame(" << index << "): frame " << k << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(SpriteImagesTest, DestructionFreesEveryOwnedSurfaceExactlyOnce) {
@@ -212,18 +223,22 @@ TEST_F(SpriteImagesTest, DestructionFreesEveryOwnedSurfaceExactlyOnce) {
     }
 }
 
-TEST_F(SpriteImagesTest, APictureTooSmallForItsFramesEndsTheGameWithAMessage) {
+TEST_F(SpriteImagesTest, APictureThatCannotBeCutIntoFramesEndsTheGameNamingTheFile) {
     struct Case {
         const char *what;
         int width, height;
         unsigned columns, rows;
         const char *message;
+        int failingConversion = 0;  // SDL_DisplayFormat call, from the picture's own, that fails
     };
     const Case cases[] = {
         {"strip narrower than its frames", 14, 10, 15, 1,
          "14x10 pixels is too small for 15 frames"},
         {"grid lower than its rows", 30, 1, 3, 2, "30x1 pixels is too small for 3x2 frames"},
         {"no frames at all", 30, 10, 0, 1, "a sprite needs at least one frame"},
+        // SDL out of memory: after the picture's conversion, the first frame's, then a copy's.
+        {"no memory for the first frame", 30, 10, 3, 1, "Out of memory", 2},
+        {"no memory for a further frame", 30, 10, 3, 1, "Out of memory", 3},
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case &c : cases) {
@@ -234,6 +249,7 @@ TEST_F(SpriteImagesTest, APictureTooSmallForItsFramesEndsTheGameWithAMessage) {
             {
                 std::fflush(stdout);
                 dup2(STDERR_FILENO, STDOUT_FILENO);
+                failDisplayFormatCall(c.failingConversion);
                 ZemSprite sprite(file.c_str(), c.columns, c.rows);
             },
             ::testing::ExitedWithCode(1), std::string("Unable to load .*tiny.bmp: ") + c.message)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -22,16 +23,30 @@ class SpriteMotionTest : public SpriteTest {
     void paint(ZemSprite &sprite) { sprite.fillFrame(0, mapped(spriteColour())); }
 };
 
-TEST_F(SpriteMotionTest, PositionsTruncateTowardZero) {
+TEST_F(SpriteMotionTest, PositionsTruncateTowardZeroAndSaturateBeyondInt) {
+    const float infinity = std::numeric_limits<float>::infinity();
     const std::pair<float, int> cases[] = {
-        {3.9f, 3}, {-0.5f, 0}, {-3.7f, -3}, {5.0f, 5}, {-4.0f, -4}, {319.99f, 319},
+        {3.9f, 3},
+        {-0.5f, 0},
+        {-3.7f, -3},
+        {5.0f, 5},
+        {-4.0f, -4},
+        {319.99f, 319},
+        // Beyond int a conversion would be undefined: the nearest int, and 0 for NaN.
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {2147483648.0f, INT_MAX},
+        {3e9f, INT_MAX},
+        {infinity, INT_MAX},
+        {-2147483648.0f, INT_MIN},
+        {-3e9f, INT_MIN},
+        {-infinity, INT_MIN},
     };
     ZemSprite sprite(2, 2);
     for (auto [position, expected] : cases) {
         sprite.x = position;
-        sprite.y = -position;
+        sprite.y = position;
         EXPECT_EQ(sprite.getX(), expected) << "x " << position;
-        EXPECT_EQ(sprite.getY(), -expected) << "y " << -position;
+        EXPECT_EQ(sprite.getY(), expected) << "y " << position;
     }
 }
 
@@ -48,15 +63,30 @@ TEST_F(SpriteMotionTest, MoveAddsTheVelocityWholeAndSyncsTheDrawPosition) {
     EXPECT_EQ(sprite.drawY, 6.5f);
 }
 
-TEST_F(SpriteMotionTest, DrawTruncatesThePositionAndClampsNegativeOnesToTheEdge) {
+TEST_F(SpriteMotionTest, DrawTruncatesThePositionClampsNegativeOnesToTheEdgeAndSkipsFarOnes) {
+    const float infinity = std::numeric_limits<float>::infinity();
     struct Case {
         float drawX, drawY;
-        int left, top;  // where the frame's top-left pixel lands
+        int left, top;  // where the frame's top-left pixel lands; -1: nothing is drawn
     };
     const Case cases[] = {
-        {10.9f, 20.2f, 10, 20},      {-3.7f, 5.0f, 0, 5},
-        {7.0f, -0.5f, 7, 0},         {-100.0f, -1.0f, 0, 0},
-        {316.5f, 237.99f, 316, 237}, {std::numeric_limits<float>::quiet_NaN(), 30.0f, 0, 30},
+        {10.9f, 20.2f, 10, 20},
+        {-3.7f, 5.0f, 0, 5},
+        {7.0f, -0.5f, 7, 0},
+        {-100.0f, -1.0f, 0, 0},
+        {316.5f, 237.99f, 316, 237},
+        {std::numeric_limits<float>::quiet_NaN(), 30.0f, 0, 30},
+        // Far left or above is still against the edge: no 16-bit wrap on that side.
+        {-40000.0f, 30.0f, 0, 30},
+        {30.0f, -infinity, 30, 0},
+        // A blit coordinate is 16 bits: from 32,768 on these would wrap round onto the screen, in
+        // part (65,534 is -2) or whole (65,546 is 10), or land at 0; they are not drawn at all.
+        {65534.0f, 20.0f, -1, -1},
+        {20.0f, 65534.0f, -1, -1},
+        {65546.0f, 20.0f, -1, -1},
+        {20.0f, 65546.0f, -1, -1},
+        {1e10f, 20.0f, -1, -1},
+        {20.0f, infinity, -1, -1},
     };
     for (const Case &c : cases) {
         fillScreen(background());
@@ -65,6 +95,14 @@ TEST_F(SpriteMotionTest, DrawTruncatesThePositionAndClampsNegativeOnesToTheEdge)
         sprite.drawX = c.drawX;
         sprite.drawY = c.drawY;
         sprite.draw();
+        if (c.left < 0) {
+            int drawn = 0;
+            for (int y = 0; y < 240; ++y) {
+                for (int x = 0; x < 320; ++x) drawn += pixel(x, y) != background();
+            }
+            EXPECT_EQ(drawn, 0) << "draw at " << c.drawX << "," << c.drawY << ": pixels drawn";
+            continue;
+        }
         const int right = c.left + spriteWidth - 1;
         const int bottom = c.top + spriteHeight - 1;
         for (auto [x, y] : {std::pair{c.left, c.top}, {right, bottom}}) {
