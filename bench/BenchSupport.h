@@ -4,26 +4,19 @@
 // What the timed programs of bench/ share: the real monotonic clock in fine units, SDL started the
 // way the game's main starts it, and summaries of samples.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "RealFunction.h"
+
 namespace bench {
 
-// The next definition of an SDL function after a stand-in of this program's own; the program
-// stops when there is none.
-template <typename Function>
-Function realFunction(const char *name) {
-    auto found = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-    if (found == nullptr) {
-        std::printf("%s not found: %s\n", name, dlerror());
-        std::exit(1);
-    }
-    return found;
-}
+// The next definition of an SDL function after a stand-in of this program's own: the harness's
+// one lookup (tests/support/RealFunction.h).
+using ::realFunction;
 
 // CLOCK_MONOTONIC, the clock SDL_GetTicks itself counts from, in ns.
 std::int64_t nowNs();

@@ -1,8 +1,8 @@
 #ifndef MEADOW_BENCH_FLIPHOOK_H
 #define MEADOW_BENCH_FLIPHOOK_H
 
-// A program that links FlipHook.cpp has its own SDL_Flip: it forwards to SDL's and then tells an
-// observer, so a harness can see each frame of the game's own loops the moment it is shown.
+// The flips of the game's own loops, seen the moment each is shown: an observer on the clock seam
+// (tests/support/ClockSeam.h), which the timed programs link with SDL's real clock left in place.
 #include <cstdint>
 
 namespace bench {
@@ -10,7 +10,7 @@ namespace bench {
 // `returnedNs`: bench::nowNs() taken right after SDL's flip returned.
 using FlipObserver = void (*)(std::int64_t returnedNs);
 
-// nullptr stops observing. Flips happen on the game's thread only, and so do the calls.
+// nullptr stops observing. Only the game's thread's flips are seen, on that thread.
 void observeFlips(FlipObserver observer);
 
 }  // namespace bench

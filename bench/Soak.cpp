@@ -9,15 +9,12 @@
 // with like, every sprite frame is blitted once before the first series (the sprites themselves
 // are not touched); --natural leaves that out and shows the shrinking.
 //
-// Nothing here is timed, so the game's thread runs on a clock of this program's own that moves
-// 16 ms per flip, as on the console, and by the asked time per SDL_Delay without sleeping: a
-// series takes a few hundredths of a second instead of 25 s. SDL's own threads keep the real
-// clock.
+// Nothing here is timed, so the game's thread runs on a step clock (tests/support/StepClock.h)
+// that moves 16 ms per flip, as on the console, and by the asked time per SDL_Delay without
+// sleeping: a series takes a few hundredths of a second instead of 25 s. SDL's own threads keep
+// the real clock.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <malloc.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -26,19 +23,16 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "ClockSeam.h"
+#include "Events.h"
+#include "FreeSurfaceLog.h"
 #include "Game.h"
+#include "RealFunction.h"
+#include "StepClock.h"
 
 namespace {
 
-bool onGameThread() {
-    static const pid_t main = static_cast<pid_t>(syscall(SYS_gettid));  // first caller: main
-    return static_cast<pid_t>(syscall(SYS_gettid)) == main;
-}
-
-constexpr Uint32 frameMs = 16;
-
 Game *game = nullptr;
-Uint32 clockMs = 0;
 long surfacesMade = 0;
 long surfacesFreed = 0;
 
@@ -49,13 +43,9 @@ int framesSinceRelease = -1;  // -1: no sheep running
 bool letThisOneEscape = false;
 int reactAfterFrames = 0;
 
-SDL_Event spaceDown() {
-    SDL_Event press = {};
-    press.type = SDL_KEYDOWN;
-    press.key.type = SDL_KEYDOWN;
-    press.key.state = SDL_PRESSED;
-    press.key.keysym.sym = SDLK_SPACE;
-    return press;
+void pushSpace() {
+    SDL_Event press = keyDown(SDLK_SPACE);
+    SDL_PushEvent(&press);
 }
 
 // After each flip of a trial or pause: react a few frames after a sheep starts, except that every
@@ -64,10 +54,9 @@ SDL_Event spaceDown() {
 void script() {
     ++flips;
     if (game == nullptr) return;
-    SDL_Event press = spaceDown();
     if (game->herd->target() == nullptr) {
         framesSinceRelease = -1;
-        if (flips % 997 == 0) SDL_PushEvent(&press);
+        if (flips % 997 == 0) pushSpace();
         return;
     }
     if (framesSinceRelease < 0) {
@@ -76,47 +65,35 @@ void script() {
         letThisOneEscape = sheepReleased % 6 == 0;
         reactAfterFrames = 2 + static_cast<int>(sheepReleased * 7 % 15);
     }
-    if (++framesSinceRelease == reactAfterFrames && !letThisOneEscape) SDL_PushEvent(&press);
+    if (++framesSinceRelease == reactAfterFrames && !letThisOneEscape) pushSpace();
+}
+
+// 16 ms per flip. Only the splash screens' display loop sleeps: each sleep there is a frame of the
+// score screen, and a key after it ends the screen.
+class SoakClock : public StepClock {
+  public:
+    SoakClock() : StepClock(0, 16) {}
+    void sleep(Uint32 ms) override {
+        StepClock::sleep(ms);
+        pushSpace();
+    }
+};
+
+// SDL keeps the display surface whatever is asked; others go when their count runs out.
+void countFreed(SDL_Surface *surface) {
+    if (surface != nullptr && surface != SDL_GetVideoSurface() && surface->refcount == 1) {
+        ++surfacesFreed;
+    }
 }
 
 }  // namespace
 
-extern "C" Uint32 SDL_GetTicks(void) {
-    static const auto real = bench::realFunction<Uint32 (*)(void)>("SDL_GetTicks");
-    return onGameThread() ? clockMs : real();
-}
-
-// Only the splash screens' display loop sleeps: each sleep there is a frame of the score screen,
-// and a key after it ends the screen.
-extern "C" void SDL_Delay(Uint32 ms) {
-    static const auto real = bench::realFunction<void (*)(Uint32)>("SDL_Delay");
-    if (!onGameThread()) {
-        real(ms);
-        return;
-    }
-    clockMs += ms;
-    SDL_Event press = spaceDown();
-    SDL_PushEvent(&press);
-}
-
-extern "C" int SDL_Flip(SDL_Surface *screen) {
-    static const auto real = bench::realFunction<int (*)(SDL_Surface *)>("SDL_Flip");
-    const int result = real(screen);
-    if (onGameThread()) {
-        clockMs += frameMs;
-        script();
-    }
-    return result;
-}
-
 // Every SDL surface is made by one of these two (SDL's own calls included) and ends in
-// SDL_FreeSurface once its reference count runs out.
+// SDL_FreeSurface (FreeSurfaceLog.h's seam) once its reference count runs out.
 extern "C" SDL_Surface *SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
                                              Uint32 rmask, Uint32 gmask, Uint32 bmask,
                                              Uint32 amask) {
-    static const auto real =
-        bench::realFunction<SDL_Surface *(*)(Uint32, int, int, int, Uint32, Uint32, Uint32,
-                                             Uint32)>("SDL_CreateRGBSurface");
+    static const auto real = realFunction<decltype(&SDL_CreateRGBSurface)>("SDL_CreateRGBSurface");
     SDL_Surface *made = real(flags, width, height, depth, rmask, gmask, bmask, amask);
     if (made != nullptr) ++surfacesMade;
     return made;
@@ -126,20 +103,10 @@ extern "C" SDL_Surface *SDL_CreateRGBSurfaceFrom(void *pixels, int width, int he
                                                  int pitch, Uint32 rmask, Uint32 gmask,
                                                  Uint32 bmask, Uint32 amask) {
     static const auto real =
-        bench::realFunction<SDL_Surface *(*)(void *, int, int, int, int, Uint32, Uint32, Uint32,
-                                             Uint32)>("SDL_CreateRGBSurfaceFrom");
+        realFunction<decltype(&SDL_CreateRGBSurfaceFrom)>("SDL_CreateRGBSurfaceFrom");
     SDL_Surface *made = real(pixels, width, height, depth, pitch, rmask, gmask, bmask, amask);
     if (made != nullptr) ++surfacesMade;
     return made;
-}
-
-extern "C" void SDL_FreeSurface(SDL_Surface *surface) {
-    static const auto real = bench::realFunction<void (*)(SDL_Surface *)>("SDL_FreeSurface");
-    // SDL keeps the display surface whatever is asked; others go when their count runs out.
-    if (surface != nullptr && surface != SDL_GetVideoSurface() && surface->refcount == 1) {
-        ++surfacesFreed;
-    }
-    real(surface);
 }
 
 // The live heap, counted at the allocator's door: every block handed out and not yet freed, by
@@ -273,7 +240,10 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    onGameThread();  // this thread is the game's
+    static SoakClock clock;
+    clockSeam::use(&clock);
+    clockSeam::observeFlips(script);
+    watchFreedSurfaces(countFreed);
     bench::chooseDefaultDrivers();
     bench::enterDataFolder();
     SDL_Surface *screen = bench::startLikeTheGame();

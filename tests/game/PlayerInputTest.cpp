@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Events.h"
 #include "PlayerInput.h"
-#include "TestClock.h"
 
 namespace {
 

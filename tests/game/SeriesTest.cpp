@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,12 +9,13 @@ namespace {
 
 using SeriesTest = GameTest;
 
-// A player who reacts to the n-th release after delays[n] ms (none: lets the sheep escape) and
-// dismisses the score screen as soon as it appears.
+// A player who reacts to the n-th release after delays[n] ms (-1: lets the sheep escape) and
+// dismisses the score screen as soon as it appears. A delay of more than a second passes in one
+// stalled frame, as when the machine is suspended, rather than in a million 1 ms ones.
 struct ReactingPlayer {
-    explicit ReactingPlayer(std::vector<int> delays) : delays(std::move(delays)) {}
+    explicit ReactingPlayer(std::vector<Sint64> delays) : delays(std::move(delays)) {}
 
-    std::vector<int> delays;  // -1: no press
+    std::vector<Sint64> delays;
     size_t releases = 0;
     bool running = false;
     int scoreScreens = 0;
@@ -23,7 +25,9 @@ struct ReactingPlayer {
         const bool nowRunning = herd.target() != nullptr;
         if (nowRunning && !running) {
             if (releases < delays.size() && delays[releases] >= 0) {
-                clock.at(releaseTime + static_cast<Uint32>(delays[releases]), keyDown(SDLK_SPACE));
+                const Uint32 press = releaseTime + static_cast<Uint32>(delays[releases]);
+                clock.at(press, keyDown(SDLK_SPACE));
+                if (delays[releases] > 1000) clock.advance(press - clock.now());
             }
             ++releases;
         }
@@ -37,10 +41,22 @@ struct ReactingPlayer {
     }
 };
 
-TEST_F(SeriesTest, FiveResultsAreAveragedWithTheSumUnsigned) {
-    // False start, escape, then reactions of 200, 201 and 202 ms: 2352 / 5 = 470.
+struct AverageCase {
+    const char *what;
+    std::vector<Sint64> delays;  // after the false start that opens the series
+    Sint32 average;
+};
+
+void PrintTo(const AverageCase &c, std::ostream *out) {
+    *out << c.what;
+}
+
+class SeriesAverageTest : public GameTest, public ::testing::WithParamInterface<AverageCase> {};
+
+TEST_P(SeriesAverageTest, FiveResultsAreAveragedWithTheSumUnsigned) {
+    const AverageCase &c = GetParam();
     clock().at(1, keyDown(SDLK_SPACE));
-    ReactingPlayer player({-1, 200, 201, 202});
+    ReactingPlayer player(c.delays);
     std::vector<std::string> seen;
     bool penaltyAfterFalseStart = false, penaltyAfterEscape = false;
     everyFlip([&] {
@@ -53,7 +69,7 @@ TEST_F(SeriesTest, FiveResultsAreAveragedWithTheSumUnsigned) {
         }
         player.onFlip(clock(), herd(), game->releaseTime, shown);
     });
-    EXPECT_EQ(game->playSeries(), 470);
+    EXPECT_EQ(game->playSeries(), c.average);
     EXPECT_TRUE(penaltyAfterFalseStart);
     EXPECT_FALSE(penaltyAfterEscape);
     EXPECT_EQ(player.releases, 4u);
@@ -62,6 +78,16 @@ TEST_F(SeriesTest, FiveResultsAreAveragedWithTheSumUnsigned) {
     EXPECT_EQ(sheepIn(Sleeping), 3);
     EXPECT_EQ(sheepIn(Escaped), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, SeriesAverageTest,
+    ::testing::Values(
+        // False start, escape, then reactions of 200, 201 and 202 ms: 2352 / 5 = 470.
+        AverageCase{"reactions", {-1, 200, 201, 202}, 470},
+        // A reaction of 3e9 ms, past 2^31, is a negative TrialResult: the unsigned sum
+        // 3000002150 gives 600000430, where a signed sum would give -258993029.
+        AverageCase{"reaction_past_2_to_the_31", {-1, 200, 201, 3000000000}, 600000430}),
+    [](const ::testing::TestParamInfo<AverageCase> &info) { return info.param.what; });
 
 TEST_F(SeriesTest, MeasuredReactionOf999AlsoShowsThePenalty) {
     // Frames of 999 ms right after the release: the press comes one frame later. The series

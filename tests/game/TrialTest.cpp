@@ -1,4 +1,7 @@
+#include <cctype>
 #include <cstdlib>
+#include <ostream>
+#include <string>
 
 #include "GameTest.h"
 
@@ -6,89 +9,129 @@ namespace {
 
 using TrialTest = GameTest;
 
-TEST_F(TrialTest, ReleaseComesInTheFirstFrameStrictlyPastTheThreshold) {
-    struct Case {
-        Uint32 start, threshold, frameTime;
-    };
-    const Case cases[] = {
-        {0, 1600, 1},           // the smallest draw: released at the reading 1601 ms after start
-        {500, 3099, 1},         // the largest draw
-        {0, 1600, 16},          // 1600 is a whole number of frames: one more is needed
-        {0, 2000, 7},           // 2000 lies inside the frame that reads 2002
-        {0xFFFFF000, 2500, 5},  // the wait straddles the clock's wrap
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        clock().reset(c.start);
-        clock().setFrameTime(c.frameTime);
-        everyFlip(nullptr);
-        scriptThreshold(c.threshold);
-        Uint32 firstSeen = 0;
-        everyFlip([&] {
-            if (firstSeen == 0 && herd().target() != nullptr) firstSeen = clock().now();
-        });
-        const TrialResult result = game->runTrial();
-        const Uint32 expected = releaseReading(c.start, c.threshold, c.frameTime);
-        EXPECT_EQ(result, EscapeTime) << "start " << c.start << " threshold " << c.threshold;
-        EXPECT_EQ(game->releaseTime, expected)
-            << "start " << c.start << " threshold " << c.threshold << " frame " << c.frameTime;
-        // The running sheep is first drawn in the frame after the release.
-        EXPECT_EQ(firstSeen, expected + c.frameTime);
-        EXPECT_EQ(sheepIn(Escaped), 1);
-        TearDown();
+// Test names from a case's description: letters and digits, the rest as underscores.
+std::string caseName(std::string text) {
+    for (char &c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
+    return text;
 }
 
-TEST_F(TrialTest, ReactionIsTimedFromTheReleaseToThePressTakenFromTheQueue) {
-    struct Case {
-        const char *what;
-        SDL_Event press;
-        Uint32 delay;  // ms after the release reading
-    };
-    const Case cases[] = {
-        {"space in the release frame", keyDown(SDLK_SPACE), 0},
-        {"space", keyDown(SDLK_SPACE), 200},
-        {"L button", joyButtonDown(10), 123},
-        {"R button", joyButtonDown(11), 250},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        scriptThreshold(2000);
-        const Uint32 release = releaseReading(0, 2000, 1);
-        clock().at(release + c.delay, c.press);
-        EXPECT_EQ(game->runTrial(), static_cast<TrialResult>(c.delay)) << c.what;
-        EXPECT_EQ(sheepIn(Sleeping), 1) << c.what;
-        EXPECT_EQ(herd().target(), nullptr) << c.what;
-        TearDown();
-    }
+template <typename Case>
+std::string nameOf(const ::testing::TestParamInfo<Case> &info) {
+    return caseName(info.param.what);
 }
 
-TEST_F(TrialTest, PressBeforeTheReleaseIsAFalseStartAndNoSheepRuns) {
-    for (const SDL_Event &press : {keyDown(SDLK_SPACE), joyButtonDown(10), joyButtonDown(11)}) {
-        SetUp();
-        scriptThreshold(1600);
-        clock().at(1600, press);  // the frame reading 1600 is not yet past the threshold
-        EXPECT_EQ(game->runTrial(), FalseStartTime);
-        EXPECT_EQ(sheepIn(Eating), Game::herdSize);
-        EXPECT_EQ(herd().target(), nullptr);
-        TearDown();
-    }
+struct ReleaseCase {
+    const char *what;
+    Uint32 start, threshold, frameTime;
+};
+
+void PrintTo(const ReleaseCase &c, std::ostream *out) {
+    *out << c.what << ": start " << c.start << ", threshold " << c.threshold << ", frame "
+         << c.frameTime;
 }
 
-TEST_F(TrialTest, QuitEndsTheTrialAtTheEndOfItsFrame) {
-    const SDL_Event quits[] = {keyDown(SDLK_ESCAPE), keyDown(SDLK_q), joyButtonDown(9),
-                               quitEvent()};
-    for (Uint32 when : {100u, 2100u}) {  // before and after the release, before the escape
-        for (const SDL_Event &quit : quits) {
-            SetUp();
-            scriptThreshold(2000);
-            clock().at(when, quit);
-            EXPECT_EQ(game->runTrial(), QuitCode) << "type " << int(quit.type) << " at " << when;
-            EXPECT_EQ(clock().now(), when) << "type " << int(quit.type);
-            TearDown();
-        }
-    }
+class TrialReleaseTest : public GameTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(TrialReleaseTest, ComesInTheFirstFrameStrictlyPastTheThreshold) {
+    const ReleaseCase &c = GetParam();
+    clock().reset(c.start);
+    clock().setFrameTime(c.frameTime);
+    scriptThreshold(c.threshold);
+    Uint32 firstSeen = 0;
+    everyFlip([&] {
+        if (firstSeen == 0 && herd().target() != nullptr) firstSeen = clock().now();
+    });
+    const TrialResult result = game->runTrial();
+    const Uint32 expected = releaseReading(c.start, c.threshold, c.frameTime);
+    EXPECT_EQ(result, EscapeTime);
+    EXPECT_EQ(game->releaseTime, expected);
+    // The running sheep is first drawn in the frame after the release.
+    EXPECT_EQ(firstSeen, expected + c.frameTime);
+    EXPECT_EQ(sheepIn(Escaped), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, TrialReleaseTest,
+                         ::testing::Values(
+                             // Released at the reading 1601 ms after the start.
+                             ReleaseCase{"smallest draw", 0, 1600, 1},
+                             ReleaseCase{"largest draw", 500, 3099, 1},
+                             // 1600 is a whole number of frames: one more is needed.
+                             ReleaseCase{"threshold on a frame", 0, 1600, 16},
+                             // 2000 lies inside the frame that reads 2002.
+                             ReleaseCase{"threshold inside a frame", 0, 2000, 7},
+                             ReleaseCase{"wait across the clock's wrap", 0xFFFFF000, 2500, 5}),
+                         nameOf<ReleaseCase>);
+
+struct PressCase {
+    const char *what;
+    SDL_Event press;
+    Uint32 ms;  // reactions: after the release reading; quits: the clock's time
+};
+
+void PrintTo(const PressCase &c, std::ostream *out) {
+    *out << c.what;
+}
+
+class TrialReactionTest : public GameTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(TrialReactionTest, IsTimedFromTheReleaseToThePressTakenFromTheQueue) {
+    const PressCase &c = GetParam();
+    scriptThreshold(2000);
+    const Uint32 release = releaseReading(0, 2000, 1);
+    clock().at(release + c.ms, c.press);
+    EXPECT_EQ(game->runTrial(), static_cast<TrialResult>(c.ms));
+    EXPECT_EQ(sheepIn(Sleeping), 1);
+    EXPECT_EQ(herd().target(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, TrialReactionTest,
+                         ::testing::Values(PressCase{"space in the release frame",
+                                                     keyDown(SDLK_SPACE), 0},
+                                           PressCase{"space", keyDown(SDLK_SPACE), 200},
+                                           PressCase{"L button", joyButtonDown(10), 123},
+                                           PressCase{"R button", joyButtonDown(11), 250}),
+                         nameOf<PressCase>);
+
+class TrialFalseStartTest : public GameTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(TrialFalseStartTest, PressBeforeTheReleaseIsAFalseStartAndNoSheepRuns) {
+    scriptThreshold(1600);
+    clock().at(1600, GetParam().press);  // the frame reading 1600 is not yet past the threshold
+    EXPECT_EQ(game->runTrial(), FalseStartTime);
+    EXPECT_EQ(sheepIn(Eating), Game::herdSize);
+    EXPECT_EQ(herd().target(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, TrialFalseStartTest,
+                         ::testing::Values(PressCase{"space", keyDown(SDLK_SPACE), 0},
+                                           PressCase{"L button", joyButtonDown(10), 0},
+                                           PressCase{"R button", joyButtonDown(11), 0}),
+                         nameOf<PressCase>);
+
+class TrialQuitTest : public GameTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(TrialQuitTest, EndsTheTrialAtTheEndOfItsFrame) {
+    const PressCase &c = GetParam();
+    scriptThreshold(2000);
+    clock().at(c.ms, c.press);
+    EXPECT_EQ(game->runTrial(), QuitCode);
+    EXPECT_EQ(clock().now(), c.ms);
+}
+
+// At 100 ms and at 2100 ms: before and after the release, before the escape.
+INSTANTIATE_TEST_SUITE_P(
+    Quits, TrialQuitTest,
+    ::testing::Values(PressCase{"escape before the release", keyDown(SDLK_ESCAPE), 100},
+                      PressCase{"q before the release", keyDown(SDLK_q), 100},
+                      PressCase{"select before the release", joyButtonDown(9), 100},
+                      PressCase{"quit request before the release", quitEvent(), 100},
+                      PressCase{"escape while the sheep runs", keyDown(SDLK_ESCAPE), 2100},
+                      PressCase{"q while the sheep runs", keyDown(SDLK_q), 2100},
+                      PressCase{"select while the sheep runs", joyButtonDown(9), 2100},
+                      PressCase{"quit request while the sheep runs", quitEvent(), 2100}),
+    nameOf<PressCase>);
 
 TEST_F(TrialTest, OtherInputChangesNothing) {
     // One ignored event every frame, right up to the escape.
@@ -105,45 +148,51 @@ TEST_F(TrialTest, OtherInputChangesNothing) {
     EXPECT_EQ(sheepIn(Escaped), 1);
 }
 
-TEST_F(TrialTest, PressOrQuitInTheEscapeFrameIsHandledBeforeTheEscape) {
-    struct Case {
-        const char *what;
-        SDL_Event event;
-        bool reaction;  // otherwise QuitCode
-    };
-    const Case cases[] = {
-        {"react", keyDown(SDLK_SPACE), true},
-        {"quit", quitEvent(), false},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        scriptThreshold(1800);
-        bool released = false, pushed = false;
-        Uint32 escapeReading = 0;
-        // The herd drops its target in the update that sees the sheep leave: the flip after it
-        // belongs to the escape frame, whose event is taken before the escape test.
-        everyFlip([&] {
-            if (herd().target() != nullptr) released = true;
-            if (released && !pushed && herd().target() == nullptr) {
-                pushed = true;
-                escapeReading = clock().now();
-                push(c.event);
-            }
-        });
-        const TrialResult result = game->runTrial();
-        ASSERT_TRUE(pushed) << c.what;
-        if (c.reaction) {
-            EXPECT_EQ(result, static_cast<TrialResult>(escapeReading - game->releaseTime));
-            EXPECT_NE(result, EscapeTime);
-        } else {
-            EXPECT_EQ(result, QuitCode);
-        }
-        // No sheep fell asleep: the press found no target.
-        EXPECT_EQ(sheepIn(Escaped), 1) << c.what;
-        EXPECT_EQ(sheepIn(Sleeping), 0) << c.what;
-        TearDown();
-    }
+struct EscapeFrameCase {
+    const char *what;
+    SDL_Event event;
+    bool reaction;  // otherwise QuitCode
+};
+
+void PrintTo(const EscapeFrameCase &c, std::ostream *out) {
+    *out << c.what;
 }
+
+class TrialEscapeFrameTest : public GameTest,
+                             public ::testing::WithParamInterface<EscapeFrameCase> {};
+
+TEST_P(TrialEscapeFrameTest, PressOrQuitIsHandledBeforeTheEscape) {
+    const EscapeFrameCase &c = GetParam();
+    scriptThreshold(1800);
+    bool released = false, pushed = false;
+    Uint32 escapeReading = 0;
+    // The herd drops its target in the update that sees the sheep leave: the flip after it
+    // belongs to the escape frame, whose event is taken before the escape test.
+    everyFlip([&] {
+        if (herd().target() != nullptr) released = true;
+        if (released && !pushed && herd().target() == nullptr) {
+            pushed = true;
+            escapeReading = clock().now();
+            push(c.event);
+        }
+    });
+    const TrialResult result = game->runTrial();
+    ASSERT_TRUE(pushed);
+    if (c.reaction) {
+        EXPECT_EQ(result, static_cast<TrialResult>(escapeReading - game->releaseTime));
+        EXPECT_NE(result, EscapeTime);
+    } else {
+        EXPECT_EQ(result, QuitCode);
+    }
+    // No sheep fell asleep: the press found no target.
+    EXPECT_EQ(sheepIn(Escaped), 1);
+    EXPECT_EQ(sheepIn(Sleeping), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, TrialEscapeFrameTest,
+                         ::testing::Values(EscapeFrameCase{"react", keyDown(SDLK_SPACE), true},
+                                           EscapeFrameCase{"quit", quitEvent(), false}),
+                         nameOf<EscapeFrameCase>);
 
 TEST_F(TrialTest, TrialsNeverSleep) {
     scriptThreshold(1600);
@@ -153,27 +202,34 @@ TEST_F(TrialTest, TrialsNeverSleep) {
     EXPECT_EQ(clock().delays(), 0);
 }
 
-TEST_F(TrialTest, PauseEndsInTheFirstFrameMoreThan1500MsAfterItsStart) {
-    struct Case {
-        Uint32 start, frameTime, expectedLength;
-    };
-    const Case cases[] = {
-        {0, 1, 1501},
-        {1000, 7, 1505},
-        {0, 20, 1520},          // 1500 is a whole number of frames: one more is needed
-        {0xFFFFFD00, 3, 1503},  // across the clock's wrap the pause lasts as long
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        clock().reset(c.start);
-        clock().setFrameTime(c.frameTime);
-        everyFlip(nullptr);
-        EXPECT_EQ(game->pauseAfterTrial(false), 0);
-        EXPECT_EQ(static_cast<Uint32>(clock().now() - c.start), c.expectedLength)
-            << "start " << c.start << " frame " << c.frameTime;
-        TearDown();
-    }
+struct PauseCase {
+    const char *what;
+    Uint32 start, frameTime, expectedLength;
+};
+
+void PrintTo(const PauseCase &c, std::ostream *out) {
+    *out << c.what << ": start " << c.start << ", frame " << c.frameTime;
 }
+
+class PauseLengthTest : public GameTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseLengthTest, EndsInTheFirstFrameMoreThan1500MsAfterItsStart) {
+    const PauseCase &c = GetParam();
+    clock().reset(c.start);
+    clock().setFrameTime(c.frameTime);
+    everyFlip(nullptr);  // the watchdog again, after the reset
+    EXPECT_EQ(game->pauseAfterTrial(false), 0);
+    EXPECT_EQ(static_cast<Uint32>(clock().now() - c.start), c.expectedLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PauseLengthTest,
+    ::testing::Values(PauseCase{"1 ms frames", 0, 1, 1501}, PauseCase{"7 ms frames", 1000, 7, 1505},
+                      // 1500 is a whole number of frames: one more is needed.
+                      PauseCase{"20 ms frames", 0, 20, 1520},
+                      // Across the clock's wrap the pause lasts as long.
+                      PauseCase{"across the clock's wrap", 0xFFFFFD00, 3, 1503}),
+    nameOf<PauseCase>);
 
 TEST_F(TrialTest, PauseDropsReactPressesAndQuitsAtOnceEvenInItsLastFrame) {
     // Presses spread over the pause are all taken and dropped.

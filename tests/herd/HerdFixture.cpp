@@ -1,12 +1,13 @@
 #include "HerdFixture.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+
+#include "RealFunction.h"
 
 std::vector<PlayCall> &playCalls() {
     static std::vector<PlayCall> calls;
@@ -15,9 +16,7 @@ std::vector<PlayCall> &playCalls() {
 
 // A seam for every test of this executable: Mix_PlayChannel is a macro over this function.
 extern "C" int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks) {
-    using PlayFunction = int (*)(int, Mix_Chunk *, int, int);
-    static PlayFunction real =
-        reinterpret_cast<PlayFunction>(dlsym(RTLD_NEXT, "Mix_PlayChannelTimed"));
+    static const auto real = realFunction<decltype(&Mix_PlayChannelTimed)>("Mix_PlayChannelTimed");
     const int result = real(channel, chunk, loops, ticks);
     playCalls().push_back({channel, chunk, loops, ticks, result, SDL_GetTicks()});
     return result;

@@ -98,13 +98,16 @@ Bytes withClaimedSize(const std::string &name, std::int32_t width, std::int32_t 
 }
 
 // What a damaged run is expected to show: its one line on standard output and the kinds of
-// frames it drew (see ScriptedRun.cpp).
+// frames it drew (see tests/support/ScriptedRun.cpp).
 struct Damage {
     std::string name;  // for the test's name
     std::string file;
     bool missing = false;
     Bytes content;
     std::string expectedLine;
+    // The reason comes from SDL or SDL_image, whose wording a library update may change: only
+    // "Unable to load <file>: " and a reason that is not empty are checked.
+    bool libraryReason = false;
     std::string expectedFrames;
 };
 
@@ -114,6 +117,8 @@ void PrintTo(const Damage &damage, std::ostream *out) {
 }
 
 const char *const kPlaysOn = "Exited cleanly";
+// The reason SDL or SDL_image gives, whatever its words.
+const char *const kLibraryReason = "(the library's reason)";
 // Instructions, a series of false starts, its score screen, a quit in the next series, credits.
 const char *const kWholeRun = "frames: splash play splash play splash";
 
@@ -131,7 +136,9 @@ Damage expectation(const DataFile &file, const std::string &kind, bool missing, 
         damage.expectedLine = kPlaysOn;
         damage.expectedFrames = kWholeRun;
     } else {
-        damage.expectedLine = std::string("Unable to load ") + file.name + ": " + reason;
+        damage.libraryReason = reason == kLibraryReason;
+        damage.expectedLine = std::string("Unable to load ") + file.name + ": " +
+                              (damage.libraryReason ? "" : reason);
         // Stopped before the picture it failed on was ever drawn.
         damage.expectedFrames = file.loadedForTheScore ? "frames: splash play" : "frames: none";
     }
@@ -149,15 +156,14 @@ std::vector<Damage> allDamages() {
         Bytes noise(whole.size());
         for (char &c : noise) c = static_cast<char>(random());
 
-        damages.push_back(
-            expectation(file, "missing", true, {}, playsOn ? "" : "Couldn't open " + name));
+        damages.push_back(expectation(file, "missing", true, {}, playsOn ? "" : kLibraryReason));
         damages.push_back(expectation(file, "empty", false, {}, playsOn ? "" : "empty file"));
         // libjpeg pads a JPEG cut short with grey and decodes it.
-        damages.push_back(expectation(
-            file, "cut_in_half", false, Bytes(whole.begin(), whole.begin() + whole.size() / 2),
-            playsOn || isJpeg(name) ? "" : "Error reading from datastream"));
+        damages.push_back(expectation(file, "cut_in_half", false,
+                                      Bytes(whole.begin(), whole.begin() + whole.size() / 2),
+                                      playsOn || isJpeg(name) ? "" : kLibraryReason));
         std::string noiseReason;
-        if (file.reader == Reader::Screen) noiseReason = "File is not a Windows BMP file";
+        if (file.reader == Reader::Screen) noiseReason = kLibraryReason;
         if (file.reader == Reader::Sprite) noiseReason = "not a BMP or JPEG picture";
         damages.push_back(expectation(file, "random_bytes", false, noise, noiseReason));
         if (picture) {
@@ -222,13 +228,22 @@ TEST_P(DamagedDataTest, GamePlaysOnOrStopsWithOneLine) {
         out.write(damage.content.data(), static_cast<std::streamsize>(damage.content.size()));
     }
     // Frames of 10 ms: a series in some 800 frames.
-    const ProcessResult result = runProcess(MEADOW_RUN_EXE,
-                                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                             "MEADOW_FRAME_MS=10", "MEADOW_SCRIPT=" + script()},
-                                            folder, 60);
+    const ProcessResult result =
+        runProcess(MEADOW_SCRIPTED_EXE,
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "MEADOW_FRAME_MS=10",
+                    "MEADOW_REPORT_FRAMES=1", "MEADOW_SCRIPT=" + script()},
+                   folder, 60);
     fs::remove_all(folder);
     EXPECT_FALSE(result.timedOut);
-    EXPECT_EQ(result.output, damage.expectedLine + "\n");
+    if (damage.libraryReason) {
+        // One line: the file, then some reason.
+        const std::string &prefix = damage.expectedLine;
+        EXPECT_EQ(result.output.compare(0, prefix.size(), prefix), 0) << result.output;
+        EXPECT_GT(result.output.size(), prefix.size() + 1) << result.output;
+        EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+    } else {
+        EXPECT_EQ(result.output, damage.expectedLine + "\n");
+    }
     EXPECT_EQ(result.status, damage.expectedLine == kPlaysOn ? 0 : 1);
     // Standard error holds the run's frames and nothing else: no sanitizer report.
     EXPECT_EQ(result.errors, damage.expectedFrames + "\n");

@@ -29,15 +29,41 @@ TEST(WholeGame, ThreeSeriesAQuitAndTheCreditsEndCleanly) {
     add(script, 10650, 17000, 3300, "joy:11");
     // Series 3 (17.2 to 37.6 s): nobody reacts, every sheep escapes. Select quits series 4.
     add(script, 40000, 41000, 300, "joy:9");
-    const ProcessResult result = runProcess(MEADOW_RUN_EXE,
-                                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                             "MEADOW_FRAME_MS=2", "MEADOW_SCRIPT=" + script},
-                                            MEADOW_DATA_DIR, 120);
+    const ProcessResult result =
+        runProcess(MEADOW_SCRIPTED_EXE,
+                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "MEADOW_FRAME_MS=2",
+                    "MEADOW_REPORT_FRAMES=1", "MEADOW_SCRIPT=" + script},
+                   MEADOW_DATA_DIR, 120);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.output, "Exited cleanly\n");
     EXPECT_EQ(result.status, 0);
     // Instructions, three series with their score screens, the quit series, the credits.
     EXPECT_EQ(result.errors, "frames: splash play splash play splash play splash play splash\n");
+}
+
+// The one scripted entry point refuses a script it does not understand before the game starts:
+// status 2, a message naming the entry, nothing on standard output.
+TEST(WholeGame, ScriptNotUnderstoodStopsTheRunWithStatusTwo) {
+    struct Case {
+        const char *script;
+        const char *named;  // what the message must quote
+    };
+    const Case cases[] = {
+        {"100:key:32,200:jump:3", "\"jump\""},
+        {"soon:key:32", "\"soon:key:32\""},
+        {"100:key:space", "\"100:key:space\""},
+        {"100:axis:40000", "\"100:axis:40000\""},
+    };
+    for (const Case &c : cases) {
+        const ProcessResult result = runProcess(MEADOW_SCRIPTED_EXE,
+                                                {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                                 std::string("MEADOW_SCRIPT=") + c.script},
+                                                MEADOW_DATA_DIR, 10);
+        EXPECT_EQ(result.status, 2) << c.script;
+        EXPECT_EQ(result.output, "") << c.script;
+        EXPECT_NE(result.errors.find(c.named), std::string::npos)
+            << c.script << ": " << result.errors;
+    }
 }
 
 }  // namespace

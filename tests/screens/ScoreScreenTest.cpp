@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,27 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "FreeSurfaceLog.h"
 #include "ScoreScreen.h"
 #include "ScreenTest.h"
-
-namespace {
-
-// Surfaces freed while recording, in order. Plain data, so that it outlives SDL_Quit at exit.
-struct FreeLog {
-    bool recording;
-    int count;
-    SDL_Surface *freed[16];
-} freeLog;
-
-}  // namespace
-
-// A seam for every test of this executable: records, then forwards to SDL's own function.
-extern "C" void SDL_FreeSurface(SDL_Surface *surface) {
-    using FreeFunction = void (*)(SDL_Surface *);
-    static FreeFunction real = reinterpret_cast<FreeFunction>(dlsym(RTLD_NEXT, "SDL_FreeSurface"));
-    if (freeLog.recording && freeLog.count < 16) freeLog.freed[freeLog.count++] = surface;
-    real(surface);
-}
 
 namespace {
 
@@ -184,11 +165,9 @@ TEST_F(ScoreScreenTest, DestroyingTheScreenFreesTheGlyphSheetThenTheBackground) 
     showScreen(screen.get());  // drawn once, as in the game, so the sheet holds its RLE data
     SDL_Surface *sheet = screen->font->glyphSheet;
     SDL_Surface *image = screen->image;
-    freeLog = {true, 0, {}};
+    FreeSurfaceLog log;
     screen.reset();
-    freeLog.recording = false;
-    std::vector<SDL_Surface *> freed(freeLog.freed, freeLog.freed + freeLog.count);
-    EXPECT_EQ(freed, (std::vector<SDL_Surface *>{sheet, image}));
+    EXPECT_EQ(log.freed(), (std::vector<SDL_Surface *>{sheet, image}));
 }
 
 }  // namespace

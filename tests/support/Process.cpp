@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 extern char **environ;
 
@@ -17,8 +20,22 @@ ProcessResult runProcess(const std::string &program, const std::vector<std::stri
                          const std::string &directory, int seconds) {
     ProcessResult result;
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return result;
-    pid_t pid = fork();
+    if (pipe(out) != 0) {
+        result.errors = std::string("pipe: ") + std::strerror(errno);
+        return result;
+    }
+    if (pipe(err) != 0) {
+        result.errors = std::string("pipe: ") + std::strerror(errno);
+        close(out[0]);
+        close(out[1]);
+        return result;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        result.errors = std::string("fork: ") + std::strerror(errno);
+        for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+        return result;
+    }
     if (pid == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
@@ -36,8 +53,8 @@ ProcessResult runProcess(const std::string &program, const std::vector<std::stri
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string *sinks[2] = {&result.output, &result.errors};
-    int open = 2;
-    while (open > 0) {
+    int openPipes = 2;
+    while (openPipes > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now())
                         .count();
@@ -55,7 +72,7 @@ ProcessResult runProcess(const std::string &program, const std::vector<std::stri
                 sinks[i]->append(buffer, static_cast<size_t>(n));
             } else {
                 fds[i].fd = -1;
-                --open;
+                --openPipes;
             }
         }
     }
@@ -70,7 +87,10 @@ ProcessResult runProcess(const std::string &program, const std::vector<std::stri
 std::string copyOfData(const std::vector<std::string> &leaveOut) {
     namespace fs = std::filesystem;
     char pattern[] = "/tmp/meadow-data-XXXXXX";
-    std::string folder = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error(std::string("mkdtemp ") + pattern + ": " + std::strerror(errno));
+    }
+    const std::string folder = pattern;
     for (const auto &entry : fs::directory_iterator(MEADOW_DATA_DIR)) {
         std::string name = entry.path().filename().string();
         if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) continue;

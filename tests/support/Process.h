@@ -16,7 +16,8 @@ struct ProcessResult {
 ProcessResult runProcess(const std::string &program, const std::vector<std::string> &environment,
                          const std::string &directory, int seconds = 30);
 
-// A fresh temporary folder holding copies of the named data files (all fourteen when empty).
+// A fresh temporary folder holding copies of the game's data files less those named in
+// `leaveOut` (all of them when it is empty). Throws std::runtime_error when no folder can be made.
 std::string copyOfData(const std::vector<std::string> &leaveOut = {});
 
 #endif

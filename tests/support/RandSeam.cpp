@@ -1,6 +1,8 @@
 #include "RandSeam.h"
 
-#include <dlfcn.h>
+#include <cstdlib>
+
+#include "RealFunction.h"
 
 RandSeam &RandSeam::instance() {
     static RandSeam seam;
@@ -8,8 +10,7 @@ RandSeam &RandSeam::instance() {
 }
 
 int RandSeam::next() {
-    using RandFunction = int (*)(void);
-    static RandFunction real = reinterpret_cast<RandFunction>(dlsym(RTLD_NEXT, "rand"));
+    static const auto real = realFunction<decltype(&rand)>("rand");
     int value;
     if (!scripted.empty()) {
         value = scripted.front();

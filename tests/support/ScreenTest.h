@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Events.h"
 #include "TestClock.h"
 
 // One fixture for every test that needs the screen: SDL's dummy drivers with a real 320x240

@@ -6,19 +6,22 @@
 #include <functional>
 #include <vector>
 
-// The test executable's own SDL_GetTicks, SDL_Flip and SDL_Delay take the place of SDL's (a link
-// seam): on the main thread the clock only moves when a test moves it, when the game flips (by
-// the frame time) or when it sleeps (by the delay). Scripted events are pushed with
-// SDL_PushEvent as soon as the clock reaches their time. Calls from SDL's own threads (timer,
-// audio) go to the real functions.
-class TestClock {
+#include "ClockSeam.h"
+
+// The clock of the game's thread in the tests and the scripted runs: a program linked with
+// TestClock.cpp puts it behind the clock seam (ClockSeam.h) from its start. It only moves when a
+// test moves it, when the game flips (by the frame time) or when it sleeps (by the delay, without
+// sleeping). Scripted events are pushed with SDL_PushEvent as soon as the clock reaches their
+// time.
+class TestClock : public ClockRule {
   public:
     static TestClock &instance();
 
-    // Back to a quiet clock at `start` ms: no script, frame time 1 ms, counters cleared.
+    // Back to a quiet clock at `start` ms: no script, no flip hook, frame time 1 ms, counters
+    // cleared.
     void reset(Uint32 start = 0);
 
-    Uint32 now() const { return current; }
+    Uint32 now() const { return ticks; }
     // Moves the clock forward (wrapping like SDL's) and delivers the events that came due.
     void advance(Uint32 ms);
     void setFrameTime(Uint32 ms) { frameTime = ms; }
@@ -29,8 +32,9 @@ class TestClock {
     // Pushes `event` just after the flip numbered `flip` (counting from 1) has moved the clock.
     void afterFlip(int flip, const SDL_Event &event);
 
-    // Runs after every flip of the game, once the clock has moved; sees the flipped screen.
-    void onFlip(std::function<void()> hook) { flipHook = std::move(hook); }
+    // Runs after every flip of the game, once the clock has moved; sees the flipped screen. The
+    // seam's flip observer: one hook at a time.
+    void onFlip(std::function<void()> hook) { clockSeam::observeFlips(std::move(hook)); }
 
     int flips() const { return flipCount; }
     int delays() const { return delayCount; }
@@ -38,9 +42,9 @@ class TestClock {
     // Events scheduled but not yet pushed.
     size_t pending() const { return script.size(); }
 
-    // Called by the seam functions.
-    void flipped();
-    void slept(Uint32 ms);
+    // Called by the seam.
+    void flipped() override;
+    void sleep(Uint32 ms) override;
 
   private:
     struct Scheduled {
@@ -51,27 +55,11 @@ class TestClock {
     void deliver();
 
     Uint32 started = 0;
-    Uint32 current = 0;
     Uint32 frameTime = 1;
     int flipCount = 0;
     int delayCount = 0;
     Uint32 delayedMs = 0;
     std::vector<Scheduled> script;
-    std::function<void()> flipHook;
 };
-
-// Events as the player and the system make them.
-SDL_Event keyDown(SDLKey key);
-SDL_Event keyUp(SDLKey key);
-SDL_Event joyButtonDown(Uint8 button);
-SDL_Event joyButtonUp(Uint8 button);
-SDL_Event joyAxis(Uint8 axis, Sint16 value);
-SDL_Event mouseButtonDown(Uint8 button);
-SDL_Event mouseButtonUp(Uint8 button);
-SDL_Event mouseMotion(Uint16 x, Uint16 y);
-SDL_Event quitEvent();
-
-// The real SDL_Flip, for tests that must draw without moving the clock.
-int realFlip(SDL_Surface *screen);
 
 #endif

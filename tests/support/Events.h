@@ -1,0 +1,18 @@
+#ifndef MEADOW_TESTS_SUPPORT_EVENTS_H
+#define MEADOW_TESTS_SUPPORT_EVENTS_H
+
+// Events as the player and the system make them, for the tests, the scripted runs and the
+// benchmarks to push into SDL's queue.
+#include <SDL.h>
+
+SDL_Event keyDown(SDLKey key);
+SDL_Event keyUp(SDLKey key);
+SDL_Event joyButtonDown(Uint8 button);
+SDL_Event joyButtonUp(Uint8 button);
+SDL_Event joyAxis(Uint8 axis, Sint16 value);
+SDL_Event mouseButtonDown(Uint8 button);
+SDL_Event mouseButtonUp(Uint8 button);
+SDL_Event mouseMotion(Uint16 x, Uint16 y);
+SDL_Event quitEvent();
+
+#endif
