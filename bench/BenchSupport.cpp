@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <ctime>
 
 #include "Platform.h"
+
+extern char **environ;
 
 namespace bench {
 
@@ -35,6 +38,28 @@ SDL_Surface *startLikeTheGame() {
     SDL_Surface *screen = platform::startUp();
     if (screen == nullptr) std::exit(1);
     return screen;
+}
+
+pid_t spawnWithPipe(const char *program, char *const argv[], int childFd, int *ours) {
+    int ends[2];  // read, write
+    if (pipe(ends) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    const int theirs = childFd == 0 ? ends[0] : ends[1];
+    *ours = childFd == 0 ? ends[1] : ends[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs, childFd);
+    posix_spawn_file_actions_addclose(&actions, *ours);
+    pid_t pid;
+    if (posix_spawnp(&pid, program, &actions, nullptr, argv, environ) != 0) {
+        std::perror(program);
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(theirs);
+    return pid;
 }
 
 const char *videoDriver() {

@@ -4,6 +4,7 @@
 // What the timed programs of bench/ share: the real monotonic clock in fine units, SDL started the
 // way the game's main starts it, and summaries of samples.
 #include <SDL.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,11 @@ SDL_Surface *startLikeTheGame();
 
 // The video driver SDL is using, e.g. "dummy" or "x11".
 const char *videoDriver();
+
+// Starts `program` (looked up on PATH unless it names a path) with `argv`, its standard input
+// (`childFd` 0) or output (1) one end of a new pipe; `*ours` gets the other end. Returns its pid;
+// ends this process when it cannot start.
+pid_t spawnWithPipe(const char *program, char *const argv[], int childFd, int *ours);
 
 struct Summary {
     std::size_t count = 0;

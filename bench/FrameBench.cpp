@@ -9,7 +9,6 @@
 //
 // The video driver is SDL's dummy one unless SDL_VIDEODRIVER names another (x11 under Xvfb).
 #include <SDL.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +25,6 @@
 #include "FlipHook.h"
 #include "Game.h"
 #include "ScoreScreen.h"
-
-extern char **environ;
 
 namespace {
 
@@ -208,27 +205,16 @@ struct Startup {
 Startup measureStartups(int count) {
     Startup s;
     for (int i = 0; i < count; ++i) {
-        int out[2];
-        if (pipe(out) != 0) std::exit(1);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
         char self[] = "/proc/self/exe";
         char flag[] = "--startup-once";
         char *argv[] = {self, flag, nullptr};
-        pid_t child;
-        if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ) != 0) {
-            std::perror("posix_spawn");
-            std::exit(1);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
+        int out;
+        const pid_t child = bench::spawnWithPipe(self, argv, 1, &out);
         std::string text;
         char buffer[512];
         ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
-        close(out[0]);
+        while ((n = read(out, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+        close(out);
         int status;
         waitpid(child, &status, 0);
         const std::size_t at = text.find("startup ");

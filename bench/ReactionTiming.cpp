@@ -13,7 +13,6 @@
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
-#include <spawn.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +33,6 @@
 #include "BenchSupport.h"
 #include "FlipHook.h"
 #include "Game.h"
-
-extern char **environ;
 
 namespace {
 
@@ -214,23 +211,10 @@ extern "C" int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, in
 namespace {
 
 pid_t startXdotool(Uint32 window) {
-    int in[2];
-    if (pipe(in) != 0) std::exit(1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
     char program[] = "xdotool";
     char script[] = "-";
     char *argv[] = {program, script, nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "xdotool", &actions, nullptr, argv, environ) != 0) {
-        std::perror("xdotool");
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    xdotoolInput = in[1];
+    const pid_t pid = bench::spawnWithPipe(program, argv, 0, &xdotoolInput);
     // No window manager under Xvfb: the game's window takes the keyboard focus from us.
     const std::string focus = "windowfocus --sync " + std::to_string(window) + "\n";
     if (write(xdotoolInput, focus.c_str(), focus.size()) < 0) std::perror("xdotool");
