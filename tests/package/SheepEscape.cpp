@@ -6,7 +6,8 @@
 //   sheep_escape [--runs N]   N releases per column and rate (default 2)
 //
 // Prints, per rate, the time from startRunning to the update that finds the sheep escaped, in ms
-// of SDL_GetTicks (the clock the game measures reactions with): the least, median and most.
+// of SDL_GetTicks (the clock the game measures reactions with): the least, median and most, and
+// the least from each column.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -50,14 +51,24 @@ Uint32 escapeTime(Sheep &sheep, int x, double frameMs, long &frames) {
     return SDL_GetTicks() - released;
 }
 
-void report(const char *what, std::vector<Uint32> times, long frames) {
-    std::sort(times.begin(), times.end());
+// The least, median and most of all releases, then the least per grazing column: a run only gets
+// longer when the machine takes the processor away, so the least is the run undisturbed.
+void report(const char *what, const std::vector<std::vector<Uint32>> &byColumn, long frames) {
+    std::vector<Uint32> all;
+    for (const std::vector<Uint32> &column : byColumn)
+        all.insert(all.end(), column.begin(), column.end());
+    std::sort(all.begin(), all.end());
     long total = 0;
-    for (Uint32 t : times) total += t;
+    for (Uint32 t : all) total += t;
     std::printf(
         "%-30s least %3u ms, median %3u ms, most %3u ms (%zu releases, %.0f frames/s)\n", what,
-        times.front(), times[times.size() / 2], times.back(), times.size(),
+        all.front(), all[all.size() / 2], all.back(), all.size(),
         total > 0 ? 1000.0 * static_cast<double>(frames) / static_cast<double>(total) : 0.0);
+    std::printf("%-30s least by column x 0..9:", "");
+    for (const std::vector<Uint32> &column : byColumn) {
+        std::printf(" %u", *std::min_element(column.begin(), column.end()));
+    }
+    std::printf(" ms\n");
 }
 
 }  // namespace
@@ -88,13 +99,14 @@ int main(int argc, char **argv) {
     const Rate rates[] = {{"as fast as frames go (desktop)", 0.0},
                           {"60 frames a second", 1000.0 / 60.0}};
     for (const Rate &rate : rates) {
-        std::vector<Uint32> times;
+        std::vector<std::vector<Uint32>> byColumn(10);
         long frames = 0;
         for (int run = 0; run < runs; ++run) {
-            for (int x = 0; x < 10; ++x)
-                times.push_back(escapeTime(sheep, x, rate.frameMs, frames));
+            for (int x = 0; x < 10; ++x) {
+                byColumn[x].push_back(escapeTime(sheep, x, rate.frameMs, frames));
+            }
         }
-        report(rate.what, times, frames);
+        report(rate.what, byColumn, frames);
     }
     SDL_Quit();
     return 0;
