@@ -32,8 +32,10 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils ima
 # programs, and debootstrap to fetch the armel sysroot (see scripts/armel-sysroot).
 ARM_PACKAGES=(debootstrap qemu-user-static g++-arm-linux-gnueabi binutils-arm-linux-gnueabi)
 
-# What scripts/package and the installed-package test (tests/package/run) need: the Debian build
-# tools, lintian, the desktop entry and AppStream validators, xrandr for the launcher's screen size,
-# and SDL 1.2's compatibility layer over SDL 2, whose window scaling the launcher uses.
-PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream
-    x11-xserver-utils libsdl1.2-compat)
+# What scripts/package needs: the Debian build tools and lintian.
+PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
+
+# What the installed-package test (tests/package/run) needs on top: the desktop entry and
+# AppStream validators, xrandr for the launcher's screen size, and SDL 1.2's compatibility layer
+# over SDL 2, whose window scaling the launcher uses.
+PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream x11-xserver-utils libsdl1.2-compat)
