@@ -1,6 +1,10 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,9 @@
 namespace {
 
 const std::vector<std::string> kDummyDrivers = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+// Any key leaves the instructions; with the keyboard alone (no joystick) the run ends after the
+// credits. Keys at 100 and 200 ms of the test clock, and more in case a screen still waits.
+const char kQuitAtOnce[] = "MEADOW_SCRIPT=100:key:32,200:key:27,300:key:27,400:key:27,500:key:27";
 
 std::vector<std::string> with(std::vector<std::string> environment, const std::string &entry) {
     environment.push_back(entry);
@@ -55,16 +62,40 @@ TEST(Startup, MissingPictureStopsTheGameWithItsNameAndReason) {
 }
 
 TEST(Startup, QuitAndDismissedCreditsEndCleanlyOnce) {
-    // Any key leaves the instructions; with the keyboard alone (no joystick) the run ends after
-    // the credits. Keys at 100 and 200 ms of the seam clock.
-    ProcessResult result = runProcess(MEADOW_SCRIPTED_EXE,
-                                      with(kDummyDrivers,
-                                           "MEADOW_SCRIPT=100:key:32,200:key:27,"
-                                           "300:key:27,400:key:27,500:key:27"),
-                                      MEADOW_DATA_DIR);
+    ProcessResult result =
+        runProcess(MEADOW_SCRIPTED_EXE, with(kDummyDrivers, kQuitAtOnce), MEADOW_DATA_DIR);
     EXPECT_EQ(result.output, "Exited cleanly\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(result.timedOut);
+}
+
+// On the console the joystick calls are the only way buttons 9 to 11 reach the game, and the mixer
+// settings decide whether its bleats play at all; nothing else fails when one of them goes.
+TEST(Startup, OpensTheDevicesWithTheGamesSettingsInOrder) {
+    const std::string log = (std::filesystem::temp_directory_path() /
+                             ("meadow-startup-calls-" + std::to_string(getpid())))
+                                .string();
+    std::filesystem::remove(log);
+    ProcessResult result = runProcess(
+        MEADOW_SCRIPTED_EXE, with(with(kDummyDrivers, kQuitAtOnce), "MEADOW_CALL_LOG=" + log),
+        MEADOW_DATA_DIR);
+    ASSERT_EQ(result.status, 0) << result.output << result.errors;
+
+    char audioFormat[16];
+    std::snprintf(audioFormat, sizeof audioFormat, "%#x", AUDIO_S16SYS);
+    const std::vector<std::string> expected = {
+        "SDL_Init(0x231)",  // timer, audio, video and joystick
+        "Mix_OpenAudio(22050, " + std::string(audioFormat) + ", 2, 128)",
+        "SDL_JoystickEventState(1)",  // SDL_ENABLE
+        "SDL_JoystickOpen(0)",
+        "SDL_SetVideoMode(320, 240, 16, 0)",
+        "SDL_ShowCursor(0)",
+    };
+    std::vector<std::string> calls;
+    std::ifstream lines(log);
+    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+    EXPECT_EQ(calls, expected);
+    std::filesystem::remove(log);
 }
 
 }  // namespace
