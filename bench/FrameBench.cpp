@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Events.h"
 #include "FlipHook.h"
 #include "Game.h"
 #include "ScoreScreen.h"
@@ -139,11 +140,7 @@ void onRunTrialFlip(std::int64_t returnedNs) {
     if (r.lastFlip != 0) r.samples->push_back(bench::msBetween(r.lastFlip, returnedNs));
     r.lastFlip = returnedNs;
     if (--r.wanted > 0) return;
-    SDL_Event press = {};
-    press.type = SDL_KEYDOWN;
-    press.key.type = SDL_KEYDOWN;
-    press.key.state = SDL_PRESSED;
-    press.key.keysym.sym = SDLK_SPACE;
+    SDL_Event press = keyDown(SDLK_SPACE);
     SDL_PushEvent(&press);
     r.pressed = true;
 }

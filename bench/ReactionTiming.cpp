@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "Events.h"
 #include "FlipHook.h"
 #include "Game.h"
 
@@ -152,11 +153,7 @@ void sendPress() {
         if (write(xdotoolInput, command, sizeof command - 1) < 0) std::perror("xdotool");
         return;
     }
-    SDL_Event press = {};
-    press.type = SDL_KEYDOWN;
-    press.key.type = SDL_KEYDOWN;
-    press.key.state = SDL_PRESSED;
-    press.key.keysym.sym = SDLK_SPACE;
+    SDL_Event press = keyDown(SDLK_SPACE);
     SDL_PushEvent(&press);
 }
 
