@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "GameThread.h"
 #include "RealFunction.h"
 
 namespace {
@@ -17,7 +18,8 @@ void watchFreedSurfaces(FreeSurfaceWatcher newWatcher) {
 
 extern "C" void SDL_FreeSurface(SDL_Surface *surface) {
     static const auto real = realFunction<decltype(&SDL_FreeSurface)>("SDL_FreeSurface");
-    if (const FreeSurfaceWatcher watching = watcher.load()) watching(surface);
+    const FreeSurfaceWatcher watching = watcher.load();
+    if (watching != nullptr && onGameThread()) watching(surface);
     real(surface);
 }
 

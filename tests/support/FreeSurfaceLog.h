@@ -2,7 +2,8 @@
 #define MEADOW_TESTS_SUPPORT_FREESURFACELOG_H
 
 // A program linked with FreeSurfaceLog.cpp has its own SDL_FreeSurface (a link seam): it shows
-// every call to the watcher in place, if any, and then frees with SDL's own.
+// every call of the game's thread (GameThread.h) to the watcher in place, if any, and then frees
+// with SDL's own.
 #include <SDL.h>
 
 #include <vector>

@@ -2,7 +2,17 @@
 
 #include <cstdlib>
 
+#include "GameThread.h"
 #include "RealFunction.h"
+
+namespace {
+
+int libraryRand() {
+    static const auto real = realFunction<decltype(&::rand)>("rand");
+    return real();
+}
+
+}  // namespace
 
 RandSeam &RandSeam::instance() {
     static RandSeam seam;
@@ -10,18 +20,18 @@ RandSeam &RandSeam::instance() {
 }
 
 int RandSeam::next() {
-    static const auto real = realFunction<decltype(&rand)>("rand");
     int value;
     if (!scripted.empty()) {
         value = scripted.front();
         scripted.pop_front();
     } else {
-        value = real();
+        value = libraryRand();
     }
     drawn.push_back(value);
     return value;
 }
 
 extern "C" int rand(void) noexcept {
-    return RandSeam::instance().next();
+    // SDL's own threads draw from the library untouched.
+    return onGameThread() ? RandSeam::instance().next() : libraryRand();
 }

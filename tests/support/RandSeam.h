@@ -5,8 +5,9 @@
 #include <deque>
 #include <vector>
 
-// Linked into a test executable, its `rand` takes the place of the C library's: it returns the
-// scripted values first, then the library's own sequence, and records every value it returns.
+// Linked into a test executable, its `rand` takes the place of the C library's: on the game's
+// thread (GameThread.h) it returns the scripted values first, then the library's own sequence,
+// and records every value it returns.
 // srand(1) still restores the library's initial state.
 class RandSeam {
   public:
