@@ -83,8 +83,8 @@ class ZemSprite {
     void updateAcceleration();
 
     // Drawing, at the position less the camera offset. A sprite left of or above the screen is
-    // drawn against that edge; one 32,768 pixels or more right of or below its origin, which a
-    // blit cannot reach, is not drawn.
+    // drawn against that edge; one whose draw position is 32,768 or more, past the reach of a
+    // blit's 16-bit coordinates, is not drawn.
     void setDrawPosition(int camX, int camY);
     void syncDrawPosition();
     void draw(SDL_Surface *target);
