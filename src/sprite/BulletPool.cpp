@@ -6,7 +6,7 @@ BulletPool::BulletPool(unsigned bulletCount, const char *file, unsigned count) {
     if (bulletCount == 0) bulletCount = 1;
     bullets.reserve(bulletCount);
     for (unsigned i = 0; i < bulletCount; ++i) {
-        bullets.push_back(std::make_unique<ZemBullet>(file, count));
+        bullets.push_back(makeExact<ZemBullet>(file, count));
     }
     lastEmission = SDL_GetTicks();
 }
@@ -22,7 +22,7 @@ bool BulletPool::readyToEmit() {
 ZemBullet *BulletPool::emit() {
     // The clock is taken even when no bullet is idle: the next try waits a full interval.
     if (!readyToEmit()) return nullptr;
-    for (const std::unique_ptr<ZemBullet> &bullet : bullets) {
+    for (const auto &bullet : bullets) {
         if (!bullet->active) {
             bullet->active = true;
             return bullet.get();
@@ -36,11 +36,11 @@ ZemBullet *BulletPool::at(unsigned index) const {
 }
 
 void BulletPool::setColorKey(Uint8 red, Uint8 green, Uint8 blue) {
-    for (const std::unique_ptr<ZemBullet> &bullet : bullets) bullet->setColorKey(red, green, blue);
+    for (const auto &bullet : bullets) bullet->setColorKey(red, green, blue);
 }
 
 void BulletPool::update(int camX, int camY) {
-    for (const std::unique_ptr<ZemBullet> &bullet : bullets) bullet->update(camX, camY);
+    for (const auto &bullet : bullets) bullet->update(camX, camY);
 }
 
 void BulletPool::update() {

@@ -3,9 +3,9 @@
 
 #include <SDL.h>
 
-#include <memory>
 #include <vector>
 
+#include "ExactDelete.h"
 #include "ZemBullet.h"
 
 // A fixed set of bullets made from one picture, handed out no more often than the emission
@@ -36,7 +36,7 @@ class BulletPool {
 
     Uint32 lastEmission = 0;  // SDL_GetTicks ms of the last emission the interval allowed
     Uint32 emissionInterval = 0;
-    std::vector<std::unique_ptr<ZemBullet>> bullets;
+    std::vector<ExactPtr<ZemBullet>> bullets;  // each made as exactly a ZemBullet
 };
 
 #endif
