@@ -106,13 +106,7 @@ void floorFrame(Game &game) {
 
 // One frame of showScreen's loop without its 10 ms sleep.
 void scoreFrame(ScoreScreen &score) {
-    SDL_Surface *display = SDL_GetVideoSurface();
-    score.onFrame(display);
-    SDL_Event event;
-    SDL_PollEvent(&event);
-    SDL_BlitSurface(score.image, &score.rect, display, nullptr);
-    score.onDraw(display);
-    SDL_Flip(display);
+    drawSplashFrame(&score, SDL_GetVideoSurface());
 }
 
 struct Scenario {

@@ -28,6 +28,17 @@ bool endsSplash(Uint8 type) {
 
 }  // namespace
 
+bool drawSplashFrame(ZemSplashScreen *screen, SDL_Surface *display) {
+    screen->onFrame(display);
+    // One event per frame; the ending frame is still drawn in full.
+    SDL_Event event;
+    const bool ends = SDL_PollEvent(&event) && endsSplash(event.type);
+    SDL_BlitSurface(screen->image, &screen->rect, display, nullptr);
+    screen->onDraw(display);
+    SDL_Flip(display);
+    return ends;
+}
+
 void showScreen(ZemSplashScreen *screen) {
     SDL_Surface *display = SDL_GetVideoSurface();
     SDL_Event event;
@@ -37,13 +48,8 @@ void showScreen(ZemSplashScreen *screen) {
     screen->onShow(display);
     bool done = false;
     while (!done) {
-        screen->onFrame(display);
-        // One event per frame; the ending frame is still drawn in full.
-        if (SDL_PollEvent(&event) && endsSplash(event.type)) done = true;
-        SDL_BlitSurface(screen->image, &screen->rect, display, nullptr);
-        screen->onDraw(display);
-        SDL_Flip(display);
-        SDL_Delay(10);
+        done = drawSplashFrame(screen, display);
+        SDL_Delay(10);  // below 100 frames a second, the processor idle in between
     }
     screen->onHide(display);
 }

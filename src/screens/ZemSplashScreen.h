@@ -28,4 +28,9 @@ class ZemSplashScreen {
 // apart until a key, mouse button or joystick button is pressed or a quit request arrives.
 void showScreen(ZemSplashScreen *screen);
 
+// One frame of that loop, without its wait: onFrame, at most one event taken, the picture, onDraw
+// and the flip onto `display`. True when the event taken ends the screen; the frame is still drawn
+// in full.
+bool drawSplashFrame(ZemSplashScreen *screen, SDL_Surface *display);
+
 #endif
