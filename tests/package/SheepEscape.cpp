@@ -18,6 +18,7 @@
 #include <ctime>
 #include <vector>
 
+#include "Platform.h"
 #include "Sheep.h"
 
 namespace {
@@ -81,8 +82,9 @@ int main(int argc, char **argv) {
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0 ||
-        SDL_SetVideoMode(320, 240, 16, 0) == nullptr) {
+    // The game's screen and clock; no sound or joystick, which a sheep on the run never uses.
+    if (!platform::startSdl(platform::initFlags & ~(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK)) ||
+        platform::setVideoMode() == nullptr) {
         std::printf("SDL: %s\n", SDL_GetError());
         return 1;
     }
