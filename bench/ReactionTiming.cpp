@@ -226,7 +226,11 @@ Uint32 gameWindow() {
         std::puts("no window information: xdotool needs the x11 video driver");
         std::exit(1);
     }
-    return static_cast<Uint32>(info.info.x11.wmwindow);
+    // SDL 1.2 draws in a child of the window it hands to the window manager; the SDL 1.2 layer over
+    // SDL 2 has the one window and leaves wmwindow 0, which xdotool would take for no window.
+    const Window window =
+        info.info.x11.wmwindow != 0 ? info.info.x11.wmwindow : info.info.x11.window;
+    return static_cast<Uint32>(window);
 }
 
 struct Trial {

@@ -22,7 +22,8 @@ def owner(node, game_binary):
         if function is not None and function.startswith("SDL_"):
             return "sdl"
         return "game"
-    if "libSDL-1.2" in obj:
+    # The SDL 1.2 layer over SDL 2 does its blits and flips in SDL 2's library.
+    if "libSDL-1.2" in obj or "libSDL2" in obj:
         return "sdl"
     if any(part in obj for part in PASS_THROUGH):
         return None

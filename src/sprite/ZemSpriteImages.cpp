@@ -16,6 +16,11 @@ SDL_Surface *newFrameSurface(int width, int height, const char *file) {
     SDL_Surface *frame = SDL_DisplayFormat(rgba);
     SDL_FreeSurface(rgba);
     if (frame == nullptr) failLoad(file, SDL_GetError());
+    // The display format has no alpha channel, yet the copy keeps the RGBA surface's per-surface
+    // alpha of 255. SDL 1.2 blits that as opaque; the SDL 1.2 layer over SDL 2 blends it, and a
+    // keyed blit with blending takes SDL 2's generic per-pixel path, 17 times slower. Opaque
+    // until setAlpha: the same pixels either way.
+    SDL_SetAlpha(frame, 0, SDL_ALPHA_OPAQUE);
     return frame;
 }
 

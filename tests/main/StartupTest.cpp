@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,25 +27,41 @@ struct StartupFailure {
     const char *what;
     std::string program;
     std::vector<std::string> environment;
-    std::string expectedOutput;
+    std::vector<std::string> expectedOutputs;  // one line; each SDL 1.2 provider words it its way
 };
 
 TEST(Startup, FailuresWriteOneLineAndExitWithStatusOne) {
     const StartupFailure cases[] = {
+        // SDL 1.2 finds no device; the SDL 1.2 layer over SDL 2 names the driver it lacks.
         {"SDL cannot start",
          MEADOW_EXE,
          {"SDL_VIDEODRIVER=no-such-driver", "SDL_AUDIODRIVER=dummy"},
-         "Unable to init SDL: No available video device\n"},
-        {"audio cannot open",
+         {"Unable to init SDL: No available video device\n",
+          "Unable to init SDL: no-such-driver not available\n"}},
+        // SDL 1.2 takes any audio driver's name in SDL_Init and fails in the mixer's open; the
+        // layer checks the name in SDL_Init.
+        {"unknown audio driver",
          MEADOW_EXE,
          {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=no-such-driver"},
-         "Unable to open audio!\n"},
-        {"mode refused", MEADOW_REFUSED_MODE_EXE, kDummyDrivers,
-         "Unable to set 320x240 video: No video mode large enough for 320x240\n"},
+         {"Unable to open audio!\n",
+          "Unable to init SDL: Audio target 'no-such-driver' not available\n"}},
+        // Both providers open the disk driver's file only when the mixer opens the device.
+        {"audio cannot open",
+         MEADOW_EXE,
+         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
+          "SDL_DISKAUDIOFILE=/nonexistent-folder/meadow.raw"},
+         {"Unable to open audio!\n"}},
+        {"mode refused",
+         MEADOW_REFUSED_MODE_EXE,
+         kDummyDrivers,
+         {"Unable to set 320x240 video: No video mode large enough for 320x240\n"}},
     };
     for (const StartupFailure &c : cases) {
         ProcessResult result = runProcess(c.program, c.environment, MEADOW_DATA_DIR);
-        EXPECT_EQ(result.output, c.expectedOutput) << c.what;
+        const std::vector<std::string> &wanted = c.expectedOutputs;
+        EXPECT_NE(std::find(wanted.begin(), wanted.end(), result.output), wanted.end())
+            << c.what << ": wrote \"" << result.output << "\", expected \"" << wanted.front()
+            << "\"" << (wanted.size() > 1 ? " or \"" + wanted.back() + "\"" : "");
         EXPECT_EQ(result.status, 1) << c.what;
         EXPECT_EQ(result.errors, "") << c.what;
     }

@@ -1,6 +1,6 @@
 // Floods of input during trials and pauses. The game takes one event per frame, so an event
 // waits one frame for each event ahead of it in SDL's queue, and SDL drops what is pushed while
-// its queue is full (127 events); nothing else may change.
+// its queue is full; nothing else may change.
 #include <string>
 #include <vector>
 
@@ -17,7 +17,6 @@ const SDL_Event kIgnored[] = {
     joyButtonDown(12),     joyButtonUp(10),      mouseButtonDown(1), mouseButtonUp(1),
 };
 constexpr size_t kIgnoredKinds = sizeof kIgnored / sizeof kIgnored[0];
-constexpr int kQueueRoom = 127;  // SDL 1.2 keeps one of its 128 slots free
 
 struct Flood {
     int pushed = 0;  // SDL_PushEvent calls
@@ -33,6 +32,18 @@ struct Flood {
     }
 };
 
+// Events the empty queue takes before it refuses one, measured and drained again: SDL 1.2 keeps
+// one of its 128 slots free, the SDL 1.2 layer over SDL 2 fills all 128.
+int queueRoom() {
+    int room = 0;
+    SDL_Event event = kIgnored[0];
+    while (room < 100000 && SDL_PushEvent(&event) == 0) ++room;
+    SDL_Event taken;
+    while (SDL_PollEvent(&taken)) {
+    }
+    return room;
+}
+
 // One trial's press: when, with what, and what the queue did with it.
 struct Press {
     int delay;  // ms after the trial's start (false start) or after the release; -1: none
@@ -44,8 +55,9 @@ struct Press {
 
 struct FloodCase {
     const char *name;
-    int perFrame;  // ignored events pushed in every frame of trials and pauses
-    int burst;     // ignored events pushed right before each press
+    int perFrame;        // ignored events pushed in every frame of trials and pauses
+    int burst;           // ignored events pushed right before each press
+    bool burstFromRoom;  // burst counts places left free: the queue's room less burst
 };
 
 void PrintTo(const FloodCase &c, std::ostream *out) {
@@ -60,6 +72,7 @@ class SeriesFloodTest : public SeriesFixture, public ::testing::WithParamInterfa
 TEST_P(SeriesFloodTest, ResultsChangeOnlyByTheFramesAPressWaitsInTheQueue) {
     const FloodCase &c = GetParam();
     newGameAt(0);
+    const int burst = c.burstFromRoom ? queueRoom() - c.burst : c.burst;
     std::vector<Press> presses = {
         {100, true, keyDown(SDLK_SPACE)},
         {150, false, keyDown(SDLK_SPACE)},
@@ -78,7 +91,7 @@ TEST_P(SeriesFloodTest, ResultsChangeOnlyByTheFramesAPressWaitsInTheQueue) {
         const bool released = herd().target() != nullptr;
         const Uint32 from = press.beforeRelease ? trialStart : game->releaseTime;
         if ((press.beforeRelease || released) && clock().now() == from + press.delay) {
-            flood.push(c.burst);
+            flood.push(burst);
             press.ahead = queuedEvents();
             SDL_Event event = press.event;
             press.pushed = SDL_PushEvent(&event) == 0;
@@ -121,15 +134,15 @@ TEST_P(SeriesFloodTest, ResultsChangeOnlyByTheFramesAPressWaitsInTheQueue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Floods, SeriesFloodTest,
-    ::testing::Values(FloodCase{"none", 0, 0},
+    ::testing::Values(FloodCase{"none", 0, 0, false},
                       // every press waits a frame
-                      FloodCase{"one_each_frame", 1, 0},
+                      FloodCase{"one_each_frame", 1, 0, false},
                       // the press takes the queue's last place
-                      FloodCase{"burst_of_126_before_each_press", 0, kQueueRoom - 1},
+                      FloodCase{"burst_leaving_one_place_before_each_press", 0, 1, true},
                       // the queue is full: presses are lost
-                      FloodCase{"burst_of_127_before_each_press", 0, kQueueRoom},
+                      FloodCase{"burst_filling_the_queue_before_each_press", 0, 0, true},
                       // the queue fills in the first frame and stays full
-                      FloodCase{"200_each_frame", 200, 0}),
+                      FloodCase{"200_each_frame", 200, 0, false}),
     [](const ::testing::TestParamInfo<FloodCase> &info) { return info.param.name; });
 
 TEST_F(InputFloodTest, QuitWaitsItsTurnBehindAFloodAndIsLostOnlyToAFullQueue) {
@@ -137,8 +150,10 @@ TEST_F(InputFloodTest, QuitWaitsItsTurnBehindAFloodAndIsLostOnlyToAFullQueue) {
         bool inPause;
         int ahead;  // ignored events pushed just before the quit
     };
-    const Case cases[] = {{false, 0}, {false, 60}, {false, kQueueRoom - 1}, {false, kQueueRoom},
-                          {true, 0},  {true, 60},  {true, kQueueRoom - 1},  {true, kQueueRoom}};
+    const int room = queueRoom();
+    ASSERT_GT(room, 60);
+    const Case cases[] = {{false, 0}, {false, 60}, {false, room - 1}, {false, room},
+                          {true, 0},  {true, 60},  {true, room - 1},  {true, room}};
     for (const Case &c : cases) {
         newGameAt(0);
         Flood flood;
@@ -158,7 +173,7 @@ TEST_F(InputFloodTest, QuitWaitsItsTurnBehindAFloodAndIsLostOnlyToAFullQueue) {
             result = game->runTrial();
         }
         const char *where = c.inPause ? "pause" : "trial";
-        if (c.ahead < kQueueRoom) {
+        if (c.ahead < room) {
             EXPECT_TRUE(quitPushed) << where << ", " << c.ahead << " ahead";
             EXPECT_EQ(result, QuitCode) << where << ", " << c.ahead << " ahead";
             EXPECT_EQ(clock().now(), quitAt + c.ahead) << where << ", " << c.ahead << " ahead";

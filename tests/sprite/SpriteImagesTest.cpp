@@ -155,11 +155,18 @@ TEST_F(SpriteImagesTest, ColourKeyIsMappedForTheScreenAndSetOnTheSheetAndEveryFr
     ZemSprite sprite(file.c_str(), 4u);
     sprite.setColorKey(106, 76, 48);
     EXPECT_EQ(sprite.colorKey, mapped(106, 76, 48));
+    // The run-length request leaves SDL_RLEACCELOK on a surface in SDL 1.2; the SDL 1.2 layer over
+    // SDL 2 drops it. Each surface must carry what the same request gives a surface of our own.
+    SDL_Surface *asked = SDL_ConvertSurface(sprite.sheet, sprite.sheet->format, 0);
+    ASSERT_NE(asked, nullptr) << SDL_GetError();
+    SDL_SetColorKey(asked, SDL_SRCCOLORKEY | SDL_RLEACCEL, sprite.colorKey);
+    const Uint32 runLengthFlag = asked->flags & SDL_RLEACCELOK;
+    SDL_FreeSurface(asked);
     std::vector<SDL_Surface *> surfaces = ownedSurfaces(sprite);
     for (size_t i = 0; i < surfaces.size(); ++i) {
         SDL_Surface *surface = surfaces[i];
         EXPECT_TRUE(surface->flags & SDL_SRCCOLORKEY) << "surface " << i;
-        EXPECT_TRUE(surface->flags & SDL_RLEACCELOK) << "surface " << i;
+        EXPECT_EQ(surface->flags & SDL_RLEACCELOK, runLengthFlag) << "surface " << i;
         EXPECT_EQ(surface->format->colorkey, sprite.colorKey) << "surface " << i;
     }
 }
@@ -169,6 +176,10 @@ TEST_F(SpriteImagesTest, AlphaFadesTheFramesAndLeavesTheSheet) {
     ZemSprite sprite(file.c_str(), 4u);
     const Uint8 sheetAlpha = sprite.sheet->format->alpha;
     const Uint32 sheetAlphaFlag = sprite.sheet->flags & SDL_SRCALPHA;
+    // Opaque until faded: with the flag on, the SDL 1.2 layer over SDL 2 blends every keyed blit.
+    for (unsigned k = 0; k < sprite.frameCount; ++k) {
+        EXPECT_FALSE(sprite.frames[k]->flags & SDL_SRCALPHA) << "frame " << k;
+    }
     sprite.setAlpha(190);
     for (unsigned k = 0; k < sprite.frameCount; ++k) {
         EXPECT_TRUE(sprite.frames[k]->flags & SDL_SRCALPHA) << "frame " << k;
