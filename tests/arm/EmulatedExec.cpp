@@ -4,8 +4,8 @@
 // binfmt_misc cannot start another ARM program: its execve fails with ENOEXEC. The execve, execv
 // and execl below take the place of the C library's (a link seam, like the clock seam's
 // SDL_GetTicks) for the code of the test executable, GoogleTest's included: a 32-bit ARM program
-// is started as MEADOW_EMULATOR -0 ARGV0 PROGRAM ARGS..., any other one as asked. Death tests in the
-// "threadsafe" style (which run the test executable again) and the process runner
+// is started as MEADOW_EMULATOR -0 ARGV0 PROGRAM ARGS..., any other one as asked. Death tests in
+// the "threadsafe" style (which run the test executable again) and the process runner
 // (tests/support/Process.cpp) go through it.
 //
 // Nothing here allocates: GoogleTest execs from a clone of a threaded process, on a one-page stack.
