@@ -68,6 +68,25 @@ const char *videoDriver() {
     return name;
 }
 
+std::string sdlProvider() {
+    const SDL_version *linked = SDL_Linked_Version();
+    std::string text = "SDL " + std::to_string(linked->major) + "." +
+                       std::to_string(linked->minor) + "." + std::to_string(linked->patch);
+    std::FILE *maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr) return text;
+    std::vector<std::string> files;
+    char line[1024];
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+        const char *path = std::strchr(line, '/');
+        if (path == nullptr || std::strstr(path, "/libSDL-1.2") == nullptr) continue;
+        std::string file(path, std::strcspn(path, "\n"));
+        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+    }
+    std::fclose(maps);
+    for (const std::string &file : files) text += ", " + file;
+    return text;
+}
+
 Summary summarise(std::vector<double> samples) {
     Summary s;
     s.count = samples.size();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "RealFunction.h"
@@ -36,6 +37,12 @@ SDL_Surface *startLikeTheGame();
 
 // The video driver SDL is using, e.g. "dummy" or "x11".
 const char *videoDriver();
+
+// Which SDL 1.2 this process runs on: the version SDL_Linked_Version reports and the libSDL-1.2
+// file mapped, e.g. "SDL 1.2.15, /usr/lib/x86_64-linux-gnu/libSDL-1.2.so.0.11.4" (classic) or
+// ".../sdl12-compat/libSDL-1.2.so.1.2.60" (the layer over SDL 2). libSDL2 says nothing: the
+// mixer's fluidsynth maps it under either.
+std::string sdlProvider();
 
 // Starts `program` (looked up on PATH unless it names a path) with `argv`, its standard input
 // (`childFd` 0) or output (1) one end of a new pipe; `*ours` gets the other end. Returns its pid;

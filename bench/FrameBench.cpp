@@ -104,6 +104,13 @@ void floorFrame(Game &game) {
     SDL_Flip(game.screen);
 }
 
+// The floor and the one event poll every trial frame makes, which on X reads the server's socket.
+void floorPollFrame(Game &game) {
+    floorFrame(game);
+    SDL_Event event;
+    SDL_PollEvent(&event);
+}
+
 // One frame of showScreen's loop without its 10 ms sleep.
 void scoreFrame(ScoreScreen &score) {
     drawSplashFrame(&score, SDL_GetVideoSurface());
@@ -319,6 +326,12 @@ int main(int argc, char **argv) {
     std::vector<Scenario> scenarios;
     scenarios.push_back(
         {"floor", "drawBackground and SDL_Flip", [] {}, [&game] { floorFrame(game); }, [] {}, {}});
+    scenarios.push_back({"floor+poll",
+                         "the floor and one SDL_PollEvent (empty queue)",
+                         [] {},
+                         [&game] { floorPollFrame(game); },
+                         [] {},
+                         {}});
     scenarios.push_back({"grazing",
                          "trial frame, 11 sheep grazing",
                          [&game] { makeGrazing(game); },
@@ -363,6 +376,7 @@ int main(int argc, char **argv) {
     const bench::Summary floor = bench::summarise(scenarios[0].samples);
     std::printf("Frame cost on the %s video driver, 320x240x16: %d rounds of %d frames each\n",
                 bench::videoDriver(), rounds, frames);
+    std::printf("provider: %s\n", bench::sdlProvider().c_str());
     std::printf("%-16s %9s %9s %9s %8s %9s\n", "frame", "median_us", "p10_us", "p90_us", "x_floor",
                 "per_s");
     for (const Scenario &s : scenarios) {

@@ -261,6 +261,7 @@ void report(const std::vector<Trial> &trials, int lost, double trialSeconds, con
     const bench::Summary frames = bench::summarise(frameMs);
     std::printf("Reaction timing on the %s video driver, presses by %s\n", bench::videoDriver(),
                 press);
+    std::printf("provider: %s\n", bench::sdlProvider().c_str());
     std::printf("trials measured: %zu (true delays %.1f to %.1f ms), lost: %d\n", trials.size(),
                 minDelay, maxDelay, lost);
     std::printf(

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Puts the runs bench/run made of one program, per provider, side by side.
+
+usage: summary.py frames|reaction OUTPUT...
+
+Each OUTPUT file is one run, named CELL.PROVIDER.PASS (PROVIDER may be "classic", "layer" or a
+build, e.g. "layer-before"). Ratios are taken within a run and then their median over the runs, so
+that a change in the machine's load between runs touches numerator and denominator alike.
+"""
+import collections
+import os
+import re
+import statistics
+import sys
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def runs(paths):
+    """(cell, provider) -> list of run texts, in pass order."""
+    found = collections.defaultdict(list)
+    for path in sorted(paths, key=lambda p: int(p.rsplit(".", 1)[1])):
+        cell, provider, _ = os.path.basename(path).rsplit(".", 2)
+        with open(path, errors="replace") as text:
+            found[(cell, provider)].append(text.read())
+    return found
+
+
+FRAME_ROW = re.compile(r"^(floor\+poll|floor|grazing|worst|score|runTrial|series|start-up)\s+"
+                       r"([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)", re.M)
+
+
+def frames(paths):
+    table = runs(paths)
+    cells = []
+    for cell, _ in table:
+        if cell not in cells:
+            cells.append(cell)
+    for cell in cells:
+        providers = [p for c, p in table if c == cell]
+        rows = collections.OrderedDict()  # frame -> provider -> [(median µs, × floor)] per run
+        for provider in providers:
+            for text in table[(cell, provider)]:
+                for name, med, _, _, ratio in FRAME_ROW.findall(text):
+                    rows.setdefault(name, {}).setdefault(provider, []).append(
+                        (float(med), float(ratio)))
+        counts = "/".join(str(len(table[(cell, p)])) for p in providers)
+        print(f"-- {cell}, {counts} runs: median of the runs' medians; × floor: median of the "
+              "runs' ratios [lowest-highest]")
+        print(f"   {'frame':11s}" + "".join(f"  {p + ' µs':>17s} {'× floor':18s}" for p in providers))
+        for name, by_provider in rows.items():
+            line = f"   {name:11s}"
+            for provider in providers:
+                values = by_provider.get(provider, [])
+                if not values:
+                    line += f"  {'-':>17s} {'':18s}"
+                    continue
+                us = median([v[0] for v in values])
+                ratios = [v[1] for v in values]
+                if name == "start-up":
+                    line += f"  {us / 1000:14.1f} ms {'':18s}"
+                else:
+                    ratio = f"{median(ratios):.2f} [{min(ratios):.2f}-{max(ratios):.2f}]"
+                    line += f"  {us:17.1f} {ratio:18s}"
+            print(line.rstrip())
+
+
+REACTION = {
+    "all": re.compile(r"bias \(mean\) ([-+\d.]+) ms, spread \(sd\) ([\d.]+)"),
+    "calm": re.compile(r"over [\d.]+ ms: (\d+), bias ([-+\d.]+) ms, sd ([\d.]+)"),
+    "one side": re.compile(r"one side:\s+(\d+) trials, bias ([-+\d.]+) ms, sd ([\d.]+)"),
+    "frame": re.compile(r"frame during trials: median ([\d.]+) ms"),
+    "lost": re.compile(r"lost: (\d+)"),
+}
+
+
+def reaction(paths):
+    table = runs(paths)
+    for (cell, provider), texts in table.items():
+        print(f"-- {cell}, {provider}: per run")
+        for text in texts:
+            parts = []
+            for key, pattern in REACTION.items():
+                m = pattern.search(text)
+                if m:
+                    parts.append(f"{key} {'/'.join(m.groups())}")
+            print("     " + "; ".join(parts))
+
+
+if __name__ == "__main__":
+    {"frames": frames, "reaction": reaction}[sys.argv[1]](sys.argv[2:])
