@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "ExactDelete.h"
 #include "Platform.h"
 #include "SpriteTest.h"
 
@@ -19,8 +19,8 @@ class CollisionTest : public SpriteTest {
         bool visible = true;
     };
 
-    std::unique_ptr<ZemSprite> sprite(const Placed &placed) {
-        auto s = std::make_unique<ZemSprite>(placed.width, placed.height);
+    ExactPtr<ZemSprite> sprite(const Placed &placed) {
+        auto s = makeExact<ZemSprite>(placed.width, placed.height);
         s->setColorKey(0, 0, 0);
         s->x = placed.x;
         s->y = placed.y;
