@@ -42,7 +42,10 @@ start_xvfb() {
 
 # start_game EXE DATA_DIR: runs the game in DATA_DIR and waits for its window.
 start_game() {
-    (cd "$2" && SDL_AUDIODRIVER=dummy exec "$1" >"$E2E_WORK/stdout" 2>"$E2E_WORK/stderr") &
+    # The X driver whatever the caller's environment says: a dummy video driver left in it by a
+    # headless stage would give no window.
+    (cd "$2" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$1" >"$E2E_WORK/stdout" \
+        2>"$E2E_WORK/stderr") &
     GAME_PID=$!
     GAME_WINDOW="$(timeout 20 xdotool search --sync --classname meadow | head -n 1)" ||
         fail "the game's window did not appear"
