@@ -32,6 +32,10 @@ FRAME_ROW = re.compile(r"^(floor\+poll|floor|grazing|worst|score|runTrial|series
                        r"([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)", re.M)
 
 
+STARTUP = re.compile(r"SDL, mixer and video mode ([\d.]+); Game construction ([\d.]+);.*"
+                     r"CPU time of the game's thread ([\d.]+)")
+
+
 def frames(paths):
     table = runs(paths)
     cells = []
@@ -65,6 +69,12 @@ def frames(paths):
                     ratio = f"{median(ratios):.2f} [{min(ratios):.2f}-{max(ratios):.2f}]"
                     line += f"  {us:17.1f} {ratio:18s}"
             print(line.rstrip())
+        for provider in providers:
+            splits = [m.groups() for text in table[(cell, provider)] for m in STARTUP.finditer(text)]
+            if splits:
+                sdl, game, cpu = (median([float(v[k]) for v in splits]) for k in range(3))
+                print(f"   start-up on {provider}, medians of the runs' medians: SDL, mixer and "
+                      f"video mode {sdl:.1f} ms, Game construction {game:.1f} ms, CPU {cpu:.1f} ms")
 
 
 REACTION = {
