@@ -47,11 +47,18 @@ start_game() {
     (cd "$2" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$1" >"$E2E_WORK/stdout" \
         2>"$E2E_WORK/stderr") &
     GAME_PID=$!
-    GAME_WINDOW="$(timeout 20 xdotool search --sync --classname meadow | head -n 1)" ||
-        fail "the game's window did not appear"
+    # Only a mapped window can take the focus: X refuses one that exists but is not yet viewable.
+    GAME_WINDOW="$(timeout 20 xdotool search --sync --onlyvisible --classname meadow |
+        head -n 1)" || fail "the game's window did not appear"
     [ -n "$GAME_WINDOW" ] || fail "the game's window did not appear"
-    # There is no window manager: give the window the keyboard focus ourselves.
-    timeout 10 xdotool windowfocus --sync "$GAME_WINDOW" || fail "could not focus the window"
+    # There is no window manager: give the window the keyboard focus ourselves, again if the
+    # server refused while the window was still being mapped.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        timeout 10 xdotool windowfocus --sync "$GAME_WINDOW" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    fail "could not focus the window"
 }
 
 # press KEY...: one key press and release each.
