@@ -11,11 +11,11 @@ Game::Game(SDL_Surface *screen) : releaseTime(0), background(nullptr), screen(sc
     sounds.reset(new BleatSounds());
     herd.reset(new Herd(herdSize, sounds.get()));
     background = loadPicture("grass.jpg", PictureFormat::AnyImage);
-    penalty.reset(new ZemSprite("penalty.jpg", 1));
+    penalty = makeExact<ZemSprite>("penalty.jpg", 1);
     penalty->setColorKey(0, 0, 0);
     penalty->setPosition(60, 40);
-    instructionsScreen.reset(new ZemSplashScreen("instructions.bmp"));
-    creditsScreen.reset(new ZemSplashScreen("credits.bmp"));
+    instructionsScreen = makeExact<ZemSplashScreen>("instructions.bmp");
+    creditsScreen = makeExact<ZemSplashScreen>("credits.bmp");
 }
 
 Game::~Game() {

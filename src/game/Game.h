@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "BleatSounds.h"
+#include "ExactDelete.h"
 #include "Herd.h"
 #include "PlayerInput.h"
 #include "TrialResult.h"
@@ -49,10 +50,10 @@ class Game {
     Uint32 releaseTime;       // clock reading at the current trial's release, ms
     SDL_Surface *background;  // owned; the meadow in the display format
     SDL_Surface *screen;      // borrowed
-    std::unique_ptr<ZemSprite> penalty;
+    ExactPtr<ZemSprite> penalty;
     std::unique_ptr<BleatSounds> sounds;  // lent to the herd and its sheep
-    std::unique_ptr<ZemSplashScreen> instructionsScreen;
-    std::unique_ptr<ZemSplashScreen> creditsScreen;
+    ExactPtr<ZemSplashScreen> instructionsScreen;
+    ExactPtr<ZemSplashScreen> creditsScreen;
 };
 
 #endif

@@ -16,18 +16,18 @@ constexpr int screenWidth = 320;
 
 Sheep::Sheep(int y, BleatSounds *sounds) : sounds(sounds) {
     // Random draws in this order: starting frame, frame interval, then reset's x.
-    eatingSprite.reset(new ZemSprite("eating.bmp", 15));
+    eatingSprite = makeExact<ZemSprite>("eating.bmp", 15);
     eatingSprite->setFrame(rand() % 15);
     eatingSprite->setColorKey(keyRed, keyGreen, keyBlue);
     eatingSprite->setFrameInterval(rand() % 90 + 70);
 
-    runningSprite.reset(new ZemSprite("running.bmp", 9));
+    runningSprite = makeExact<ZemSprite>("running.bmp", 9);
     runningSprite->setColorKey(keyRed, keyGreen, keyBlue);
     runningSprite->setVisible(false);
 
     // Resting on frame 6 with no steps, saved as the bottom of the stack so that falling asleep
     // comes back to it.
-    sleepingSprite.reset(new ZemSprite("sleeping.bmp", 7));
+    sleepingSprite = makeExact<ZemSprite>("sleeping.bmp", 7);
     sleepingSprite->setFrameRange(6, 6);
     sleepingSprite->setFrameInterval(0);
     sleepingSprite->setColorKey(keyRed, keyGreen, keyBlue);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ExactDelete.h"
 #include "ZemSprite.h"
 
 class BleatSounds;
@@ -30,9 +31,9 @@ class Sheep {
     int getX() const { return currentSprite->getX(); }
     int getY() const { return currentSprite->getY(); }
 
-    std::unique_ptr<ZemSprite> eatingSprite;
-    std::unique_ptr<ZemSprite> runningSprite;
-    std::unique_ptr<ZemSprite> sleepingSprite;
+    ExactPtr<ZemSprite> eatingSprite;
+    ExactPtr<ZemSprite> runningSprite;
+    ExactPtr<ZemSprite> sleepingSprite;
     ZemSprite *currentSprite;  // one of the three above; borrowed
     SheepState sheepState;
     BleatSounds *sounds;  // borrowed from the game

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DisplayFormatSeam.h"
+#include "ExactDelete.h"
 #include "FreeSurfaceLog.h"
 #include "SpriteTest.h"
 #include "ZemSprite.h"
@@ -66,13 +67,13 @@ TEST_F(SpriteImagesTest, EveryConstructorLeavesAStillVisibleSpriteOnFrameZeroWit
     const std::string grid = writeStrip("grid.bmp", 4, 2, 6);  // 3x2 of 4x1
     struct Case {
         const char *what;
-        std::unique_ptr<ZemSprite> sprite;
+        ExactPtr<ZemSprite> sprite;
         unsigned frames;
     };
     Case cases[] = {
-        {"strip", std::make_unique<ZemSprite>(strip.c_str(), 5u), 5},
-        {"grid", std::make_unique<ZemSprite>(grid.c_str(), 3u, 2u), 6},
-        {"blank", std::make_unique<ZemSprite>(7, 3), 1},
+        {"strip", makeExact<ZemSprite>(strip.c_str(), 5u), 5},
+        {"grid", makeExact<ZemSprite>(grid.c_str(), 3u, 2u), 6},
+        {"blank", makeExact<ZemSprite>(7, 3), 1},
     };
     for (const Case &c : cases) {
         const ZemSprite &s = *c.sprite;
@@ -213,13 +214,13 @@ TEST_F(SpriteImagesTest, DestructionFreesEveryOwnedSurfaceExactlyOnce) {
     const std::string grid = writeStrip("grid.bmp", 3, 2, 4);
     struct Case {
         const char *what;
-        std::unique_ptr<ZemSprite> sprite;
+        ExactPtr<ZemSprite> sprite;
         size_t surfaces;
     };
     Case cases[] = {
-        {"strip", std::make_unique<ZemSprite>(strip.c_str(), 4u), 5},
-        {"grid", std::make_unique<ZemSprite>(grid.c_str(), 2u, 2u), 5},
-        {"blank", std::make_unique<ZemSprite>(3, 3), 1},
+        {"strip", makeExact<ZemSprite>(strip.c_str(), 4u), 5},
+        {"grid", makeExact<ZemSprite>(grid.c_str(), 2u, 2u), 5},
+        {"blank", makeExact<ZemSprite>(3, 3), 1},
     };
     for (Case &c : cases) {
         c.sprite->setColorKey(255, 255, 255);
