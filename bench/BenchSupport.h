@@ -16,10 +16,6 @@
 
 namespace bench {
 
-// The next definition of an SDL function after a stand-in of this program's own: the harness's
-// one lookup (tests/support/RealFunction.h).
-using ::realFunction;
-
 // CLOCK_MONOTONIC, the clock SDL_GetTicks itself counts from, in ns.
 std::int64_t nowNs();
 inline double msBetween(std::int64_t from, std::int64_t to) {

@@ -34,6 +34,7 @@
 #include "Events.h"
 #include "FlipHook.h"
 #include "Game.h"
+#include "RealFunction.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ void presser() {
 }  // namespace
 
 extern "C" int SDL_PollEvent(SDL_Event *event) {
-    static const auto real = bench::realFunction<int (*)(SDL_Event *)>("SDL_PollEvent");
+    static const auto real = realFunction<decltype(&SDL_PollEvent)>("SDL_PollEvent");
     const int got = real(event);
     if (got != 0 && event != nullptr && event->type == SDL_KEYDOWN &&
         event->key.keysym.sym == SDLK_SPACE && probe.takenAt == 0) {
@@ -197,8 +198,7 @@ extern "C" int SDL_PollEvent(SDL_Event *event) {
 
 // Mix_PlayChannel is a macro for this.
 extern "C" int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks) {
-    static const auto real =
-        bench::realFunction<int (*)(int, Mix_Chunk *, int, int)>("Mix_PlayChannelTimed");
+    static const auto real = realFunction<decltype(&Mix_PlayChannelTimed)>("Mix_PlayChannelTimed");
     const int played = real(channel, chunk, loops, ticks);
     ++bleatsRequested;
     if (played >= 0) ++bleatsStarted;

@@ -12,21 +12,6 @@ std::atomic<ClockRule *> rule{nullptr};  // nullptr: SDL's real clock; SDL's thr
 // Made at the first observeFlips and never destroyed: SDL_Quit, run at exit, may still flip.
 std::function<void()> *flipObserver = nullptr;
 
-Uint32 sdlTicks() {
-    static const auto real = realFunction<decltype(&SDL_GetTicks)>("SDL_GetTicks");
-    return real();
-}
-
-int sdlFlip(SDL_Surface *screen) {
-    static const auto real = realFunction<decltype(&SDL_Flip)>("SDL_Flip");
-    return real(screen);
-}
-
-void sdlDelay(Uint32 ms) {
-    static const auto real = realFunction<decltype(&SDL_Delay)>("SDL_Delay");
-    real(ms);
-}
-
 }  // namespace
 
 namespace clockSeam {
@@ -41,15 +26,18 @@ void observeFlips(std::function<void()> observer) {
 }
 
 Uint32 realTicks() {
-    return sdlTicks();
+    static const auto real = realFunction<decltype(&SDL_GetTicks)>("SDL_GetTicks");
+    return real();
 }
 
 int realFlip(SDL_Surface *screen) {
-    return sdlFlip(screen);
+    static const auto real = realFunction<decltype(&SDL_Flip)>("SDL_Flip");
+    return real(screen);
 }
 
 void realDelay(Uint32 ms) {
-    sdlDelay(ms);
+    static const auto real = realFunction<decltype(&SDL_Delay)>("SDL_Delay");
+    real(ms);
 }
 
 }  // namespace clockSeam
@@ -57,11 +45,11 @@ void realDelay(Uint32 ms) {
 extern "C" Uint32 SDL_GetTicks(void) {
     ClockRule *const inForce = rule.load(std::memory_order_relaxed);
     if (inForce != nullptr && onGameThread()) return inForce->ticks;
-    return sdlTicks();
+    return clockSeam::realTicks();
 }
 
 extern "C" int SDL_Flip(SDL_Surface *screen) {
-    const int result = sdlFlip(screen);
+    const int result = clockSeam::realFlip(screen);
     if (onGameThread()) {
         if (ClockRule *const inForce = rule.load(std::memory_order_relaxed)) inForce->flipped();
         if (flipObserver != nullptr && *flipObserver) (*flipObserver)();
@@ -74,6 +62,6 @@ extern "C" void SDL_Delay(Uint32 ms) {
     if (inForce != nullptr && onGameThread()) {
         inForce->sleep(ms);
     } else {
-        sdlDelay(ms);
+        clockSeam::realDelay(ms);
     }
 }
