@@ -38,5 +38,32 @@ PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
 
 # What the installed-package test (tests/package/run) needs on top: the desktop entry and
 # AppStream validators, xrandr for the launcher's screen size, and SDL 1.2's compatibility layer
-# over SDL 2, whose window scaling the launcher uses.
-PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream x11-xserver-utils libsdl1.2-compat)
+# over SDL 2, whose window scaling the launcher uses; Debian's own package checks: autopkgtest,
+# piuparts with debootstrap for its clean Debian 12 chroot, and diffoscope (its minimal set
+# reads .deb files and ELF binaries) to show why two builds differ.
+PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream x11-xserver-utils libsdl1.2-compat
+    autopkgtest piuparts debootstrap diffoscope-minimal)
+
+# What the web build (scripts/web-build) and its browser tests need: Debian's emscripten, cmake,
+# dpkg-dev for apt-get source, and Chromium with node and npm to drive it (the npm package
+# playwright-core, without a browser download).
+WEB_PACKAGES=(emscripten cmake make dpkg-dev python3 chromium nodejs npm)
+
+# The entry that makes Debian 12's source packages known to apt-get source, as printf's format.
+DEB_SRC_FILE=/etc/apt/sources.list.d/meadow-deb-src.sources
+DEB_SRC_ENTRY='Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
+
+# ensure_deb_src: adds Debian's source packages to apt's sources when apt knows none, as root;
+# otherwise prints the one line to run and stops.
+ensure_deb_src() {
+    apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:' && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "apt-get source needs Debian's source packages; add them with:"
+        echo "  printf '$DEB_SRC_ENTRY' | sudo tee $DEB_SRC_FILE && sudo apt-get update"
+        exit 1
+    fi
+    echo "Adding Debian's source packages: $DEB_SRC_FILE"
+    # shellcheck disable=SC2059 # the entry is the format
+    printf "$DEB_SRC_ENTRY" >"$DEB_SRC_FILE"
+    apt-get update -qq
+}
