@@ -1,0 +1,31 @@
+#ifndef MEADOW_WEB_SDL_H
+#define MEADOW_WEB_SDL_H
+
+// The game's <SDL.h> on the web: SDL 2, with the SDL 1.2 names the game uses mapped onto the
+// adapter. Only the game's sources see these names; the adapter itself uses SDL 2's.
+#include <SDL2/SDL.h>
+
+#include "../Sdl12Adapter.h"
+
+#define SDL_SRCCOLORKEY sdl12::srcColorKey
+#define SDL_SRCALPHA sdl12::srcAlpha
+
+#define SDL_NOEVENT sdl12::noEvent
+#define SDL_KEYDOWN sdl12::keyDown
+#define SDL_KEYUP sdl12::keyUp
+#define SDL_MOUSEBUTTONDOWN sdl12::mouseButtonDown
+#define SDL_MOUSEBUTTONUP sdl12::mouseButtonUp
+#define SDL_JOYBUTTONDOWN sdl12::joyButtonDown
+#define SDL_JOYBUTTONUP sdl12::joyButtonUp
+#define SDL_QUIT sdl12::quit
+
+#define SDL_Init sdl12::init
+#define SDL_SetVideoMode sdl12::setVideoMode
+#define SDL_GetVideoSurface sdl12::getVideoSurface
+#define SDL_Flip sdl12::flip
+#define SDL_DisplayFormat sdl12::displayFormat
+#define SDL_SetColorKey sdl12::setColorKey
+#define SDL_SetAlpha sdl12::setAlpha
+#define SDL_PollEvent sdl12::pollEvent
+
+#endif
