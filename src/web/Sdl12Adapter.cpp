@@ -31,6 +31,10 @@ EM_JS(int, meadow_yield_by_sleep, (), { return Module.meadowYieldKind === "sleep
 // the tests, which compare it with the browser event's own time stamp.
 EM_JS(void, meadow_press_read, (), { Module.meadowPressRead(); });
 
+// Each flip, with the screen's RGB565 pixels (320 x 240, rows of 640 bytes), for the tests and
+// the benchmark that watch the game frame by frame.
+EM_JS(void, meadow_flipped, (const void *pixels), { Module.meadowFlipped(pixels); });
+
 // clang-format on
 
 namespace sdl12 {
@@ -77,6 +81,7 @@ int flip(SDL_Surface *surface) {
             SDL_UpdateWindowSurface(window);
         }
     }
+    meadow_flipped(surface->pixels);
     static const bool bySleep = meadow_yield_by_sleep() != 0;
     if (bySleep) {
         emscripten_sleep(0);

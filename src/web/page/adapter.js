@@ -46,3 +46,9 @@ Module["meadowPresentDue"] = (function () {
 Module["meadowPressRead"] = function () {
   if (Module["meadowOnPressRead"]) Module["meadowOnPressRead"](performance.now());
 };
+
+// Called at every flip with the address of the screen's pixels in the game's memory:
+// Module.meadowOnFlip, when the page has set it, gets them with the time (performance.now, ms).
+Module["meadowFlipped"] = function (pixels) {
+  if (Module["meadowOnFlip"]) Module["meadowOnFlip"](pixels, performance.now());
+};
