@@ -4,6 +4,7 @@
 #include <string>
 
 #include "GameTest.h"
+#include "PollSeam.h"
 
 namespace {
 
@@ -93,6 +94,29 @@ INSTANTIATE_TEST_SUITE_P(Presses, TrialReactionTest,
                                            PressCase{"L button", joyButtonDown(10), 123},
                                            PressCase{"R button", joyButtonDown(11), 250}),
                          nameOf<PressCase>);
+
+// On a real clock time passes between the frame's reading and the handling of the press it takes;
+// the test clock moves there only when the poll seam moves it.
+class TrialPressTimingTest : public GameTest {
+  protected:
+    void TearDown() override {
+        pollSeam::observePolls(nullptr);
+        GameTest::TearDown();
+    }
+};
+
+TEST_F(TrialPressTimingTest, ReactionIsReadFromTheClockWhenThePressIsTakenNotAtTheFrame) {
+    scriptThreshold(2000);
+    const Uint32 release = releaseReading(0, 2000, 1);
+    clock().at(release + 200, keyDown(SDLK_SPACE));
+    // Taking an event costs 7 ms: the press's frame read 200 ms after the release, the press
+    // itself is taken at 207.
+    pollSeam::observePolls([this](bool taken) {
+        if (taken) clock().advance(7);
+    });
+    EXPECT_EQ(game->runTrial(), 207);
+    EXPECT_EQ(clock().now(), release + 207);
+}
 
 class TrialFalseStartTest : public GameTest, public ::testing::WithParamInterface<PressCase> {};
 

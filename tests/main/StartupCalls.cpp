@@ -1,6 +1,7 @@
-// Stand-ins for the calls that open the console's devices: each passes on to SDL's own and, when
-// MEADOW_CALL_LOG names a file, first appends a line with its name and arguments there, such as
-// "Mix_OpenAudio(22050, 0x8010, 2, 128)". Calls from SDL's own threads are not written.
+// Stand-ins for the calls that open the console's devices and for SDL_Quit, which closes them at
+// exit: each passes on to SDL's own and, when MEADOW_CALL_LOG names a file, first appends a line
+// with its name and arguments there, such as "Mix_OpenAudio(22050, 0x8010, 2, 128)". Calls from
+// SDL's own threads are not written.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -65,4 +66,11 @@ extern "C" int SDL_ShowCursor(int toggle) {
     static const auto real = realFunction<decltype(&SDL_ShowCursor)>("SDL_ShowCursor");
     logCall("SDL_ShowCursor(%d)", toggle);
     return real(toggle);
+}
+
+// Registered with atexit by the game's start-up, so the line shows that it was.
+extern "C" void SDL_Quit(void) {
+    static const auto real = realFunction<decltype(&SDL_Quit)>("SDL_Quit");
+    logCall("SDL_Quit()");
+    real();
 }

@@ -88,30 +88,45 @@ TEST(Startup, QuitAndDismissedCreditsEndCleanlyOnce) {
 
 // On the console the joystick calls are the only way buttons 9 to 11 reach the game, and the mixer
 // settings decide whether its bleats play at all; nothing else fails when one of them goes.
-TEST(Startup, OpensTheDevicesWithTheGamesSettingsInOrder) {
+// SDL_Quit comes last, from atexit: after a clean end, and after the exit that a refused audio
+// device forces, where no code of the game runs any more.
+TEST(Startup, OpensTheDevicesWithTheGamesSettingsInOrderAndShutsSdlDownAtExit) {
+    char audioFormat[16];
+    std::snprintf(audioFormat, sizeof audioFormat, "%#x", AUDIO_S16SYS);
+    const std::string init = "SDL_Init(0x231)";  // timer, audio, video and joystick
+    const std::string mixer = "Mix_OpenAudio(22050, " + std::string(audioFormat) + ", 2, 128)";
+    struct Run {
+        const char *what;
+        std::vector<std::string> environment;
+        int status;
+        std::vector<std::string> calls;
+    };
+    const Run runs[] = {
+        {"a clean end",
+         with(kDummyDrivers, kQuitAtOnce),
+         0,
+         {init, mixer, "SDL_JoystickEventState(1)",  // SDL_ENABLE
+          "SDL_JoystickOpen(0)", "SDL_SetVideoMode(320, 240, 16, 0)", "SDL_ShowCursor(0)",
+          "SDL_Quit()"}},
+        {"audio cannot open",
+         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk",
+          "SDL_DISKAUDIOFILE=/nonexistent-folder/meadow.raw", kQuitAtOnce},
+         1,
+         {init, mixer, "SDL_Quit()"}},
+    };
     const std::string log = (std::filesystem::temp_directory_path() /
                              ("meadow-startup-calls-" + std::to_string(getpid())))
                                 .string();
-    std::filesystem::remove(log);
-    ProcessResult result = runProcess(
-        MEADOW_SCRIPTED_EXE, with(with(kDummyDrivers, kQuitAtOnce), "MEADOW_CALL_LOG=" + log),
-        MEADOW_DATA_DIR);
-    ASSERT_EQ(result.status, 0) << result.output << result.errors;
-
-    char audioFormat[16];
-    std::snprintf(audioFormat, sizeof audioFormat, "%#x", AUDIO_S16SYS);
-    const std::vector<std::string> expected = {
-        "SDL_Init(0x231)",  // timer, audio, video and joystick
-        "Mix_OpenAudio(22050, " + std::string(audioFormat) + ", 2, 128)",
-        "SDL_JoystickEventState(1)",  // SDL_ENABLE
-        "SDL_JoystickOpen(0)",
-        "SDL_SetVideoMode(320, 240, 16, 0)",
-        "SDL_ShowCursor(0)",
-    };
-    std::vector<std::string> calls;
-    std::ifstream lines(log);
-    for (std::string line; std::getline(lines, line);) calls.push_back(line);
-    EXPECT_EQ(calls, expected);
+    for (const Run &run : runs) {
+        std::filesystem::remove(log);
+        ProcessResult result = runProcess(
+            MEADOW_SCRIPTED_EXE, with(run.environment, "MEADOW_CALL_LOG=" + log), MEADOW_DATA_DIR);
+        EXPECT_EQ(result.status, run.status) << run.what << ": " << result.output << result.errors;
+        std::vector<std::string> calls;
+        std::ifstream lines(log);
+        for (std::string line; std::getline(lines, line);) calls.push_back(line);
+        EXPECT_EQ(calls, run.calls) << run.what;
+    }
     std::filesystem::remove(log);
 }
 

@@ -1,0 +1,29 @@
+#include "PollSeam.h"
+
+#include "GameThread.h"
+#include "RealFunction.h"
+
+namespace {
+
+// Made at the first observePolls and never destroyed: SDL_Quit, run at exit, may still poll.
+std::function<void(bool)> *pollObserver = nullptr;
+
+}  // namespace
+
+namespace pollSeam {
+
+void observePolls(std::function<void(bool taken)> observer) {
+    if (pollObserver == nullptr) pollObserver = new std::function<void(bool)>;
+    *pollObserver = std::move(observer);
+}
+
+}  // namespace pollSeam
+
+extern "C" int SDL_PollEvent(SDL_Event *event) {
+    static const auto real = realFunction<decltype(&SDL_PollEvent)>("SDL_PollEvent");
+    const int result = real(event);
+    if (onGameThread() && pollObserver != nullptr && *pollObserver) {
+        (*pollObserver)(result != 0 && event != nullptr);
+    }
+    return result;
+}
