@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # The launcher (packaging/meadow.sh.in), configured into a scratch install tree whose game is a
-# stub that prints its working directory and SDL settings: the scale factor for a table of screen
-# sizes, the monitor it reads, the player's own variables, and what the game is started with,
-# with and without SDL 1.2's compatibility layer beside classic SDL.
-# usage: launcher_test.sh LAUNCHER_TEMPLATE
+# stand-in that reports how it was started and then plays, fails or waits as FAKE_GAME says: the
+# options, the scale factor for a table of screen sizes, the monitor it reads with stand-ins for
+# xrandr and xdpyinfo, the player's own variables, what the game is started with, with and without
+# SDL 1.2's compatibility layer beside classic SDL, and the restart without sound. Finally the
+# launcher CMake configured prints the version of debian/changelog.
+# usage: launcher_test.sh LAUNCHER_TEMPLATE CONFIGURED_LAUNCHER CHANGELOG
 set -u
 template="$1"
+configured="$2"
+changelog="$3"
 work="$(mktemp -d /tmp/meadow-launcher-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
+# The launcher's FIFO folders go here, to be seen gone.
+export TMPDIR="$work/tmp"
 failures=0
 
 fail() {
@@ -21,23 +27,106 @@ expect() {
 }
 
 # A tree like the installed one: prefix/games/meadow, prefix/lib/meadow/meadow, prefix/data/.
-mkdir -p "$work/prefix/games" "$work/prefix/lib/meadow" "$work/prefix/data" "$work/layer" \
+mkdir -p "$work/tmp" "$work/prefix/games" "$work/prefix/lib/meadow" "$work/prefix/data" "$work/layer" \
     "$work/classic-only" "$work/bin" "$work/tools"
 sed -e 's|@MEADOW_EXEC_FROM_LAUNCHER@|../lib/meadow|' -e 's|@MEADOW_DATA_FROM_LAUNCHER@|../data|' \
-    -e "s|@MEADOW_SDL12_COMPAT_DIR@|$work/layer|" "$template" >"$work/prefix/games/meadow"
+    -e "s|@MEADOW_SDL12_COMPAT_DIR@|$work/layer|" -e 's|@MEADOW_VERSION@|9.8.7~test-1|' \
+    "$template" >"$work/prefix/games/meadow"
 sed -e "s|$work/layer|$work/classic-only|" "$work/prefix/games/meadow" >"$work/prefix/games/classic"
 chmod +x "$work/prefix/games/meadow" "$work/prefix/games/classic"
 touch "$work/layer/libSDL-1.2.so.0"
-cat >"$work/prefix/lib/meadow/meadow" <<'EOF'
+
+# The game's stand-in. Each start adds a line to starts.log: "launcher" when it runs in the
+# launcher's own process (exec'd), "child" when the launcher waits for it, and the audio driver.
+cat >"$work/prefix/lib/meadow/meadow" <<EOF
 #!/bin/sh
-echo "pwd=$(pwd)"
-echo "scaling=${SDL12COMPAT_WINDOW_SCALING-unset}"
-echo "method=${SDL12COMPAT_SCALE_METHOD-unset}"
-echo "library path=${LD_LIBRARY_PATH-unset}"
+who=child
+[ "\$\$" = "\$(cat "$work/launcher.pid" 2>/dev/null)" ] && who=launcher
+echo "\$who:\${SDL_AUDIODRIVER-unset}" >>"$work/starts.log"
+EOF
+cat >>"$work/prefix/lib/meadow/meadow" <<'EOF'
+case "${FAKE_GAME:-report}" in
+report)
+    echo "pwd=$(pwd)"
+    echo "scaling=${SDL12COMPAT_WINDOW_SCALING-unset}"
+    echo "method=${SDL12COMPAT_SCALE_METHOD-unset}"
+    echo "library path=${LD_LIBRARY_PATH-unset}"
+    ;;
+plays) echo "Exited cleanly" ;;
+no-sound-device)  # SDL opens no device but its dummy one, and ALSA complains on stderr
+    if [ "${SDL_AUDIODRIVER-}" != dummy ]; then
+        echo "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'" >&2
+        echo "Unable to open audio!"
+        exit 1
+    fi
+    echo "Exited cleanly"
+    ;;
+no-sound-at-all)
+    echo "Unable to open audio!"
+    exit 1
+    ;;
+no-screen)
+    echo "Unable to set 320x240 video: no screen"
+    exit 1
+    ;;
+killed) kill -KILL $$ ;;
+waits-for-quit)
+    # Like SDL, turns SIGINT and SIGTERM into a quit request unless they came in ignored; the
+    # credits screen then ends the game.
+    exec python3 -c '
+import signal, sys
+def quit(signum, frame):
+    print("Exited cleanly")
+    sys.exit(0)
+for signum in signal.SIGINT, signal.SIGTERM:
+    if signal.getsignal(signum) != signal.SIG_IGN:
+        signal.signal(signum, quit)
+print("playing", flush=True)
+while True:
+    signal.pause()
+'
+    ;;
+esac
 EOF
 chmod +x "$work/prefix/lib/meadow/meadow"
 ln -s "$work/prefix/games/meadow" "$work/bin/meadow"
 launcher="$work/prefix/games/meadow"
+
+# run COMMAND...: runs the command (the launcher, maybe after env) from / in a process of its own,
+# recorded in launcher.pid, with the environment given by the caller; leaves out, err, status and
+# starts.log in $work.
+run() {
+    rm -f "$work/starts.log"
+    touch "$work/starts.log"
+    (cd / && sh -c 'echo $$ >"$0/launcher.pid"; exec "$@"' "$work" "$@" >"$work/out" 2>"$work/err")
+    echo $? >"$work/status"
+}
+starts() { tr '\n' ' ' <"$work/starts.log" | sed 's/ $//'; }
+
+# Options: what is printed where, the status, and whether the game starts. The arguments are
+# shell words; the outputs are the first line printed, or "" for none.
+while IFS='|' read -r what arguments status stdout stderr started; do
+    eval "set -- $arguments"
+    FAKE_GAME=plays SDL_AUDIODRIVER=dummy run sh "$launcher" "$@"
+    expect "$what: status" "$status" "$(cat "$work/status")"
+    expect "$what: standard output" "$stdout" "$(head -n 1 "$work/out")"
+    expect "$what: standard error" "$stderr" "$(head -n 1 "$work/err")"
+    expect "$what: game started" "$started" "$(starts)"
+done <<'EOF'
+no option: plays||0|Exited cleanly||launcher:dummy
+--help|--help|0|Usage: meadow                           play||
+--version: the configured version|--version|0|meadow 9.8.7~test-1||
+unknown option|--fullscreen|2||meadow: unknown option '--fullscreen'|
+short option|-h|2||meadow: unknown option '-h'|
+a word that is no option|play|2||meadow: unexpected argument 'play'|
+an empty word|''|2||meadow: unexpected argument ''|
+--help takes nothing more|--help --version|2||meadow: unexpected argument '--version'|
+--version takes nothing more|--version x|2||meadow: unexpected argument 'x'|
+--print-scale takes one size|--print-scale 800x600 640x480|2||meadow: unexpected argument '640x480'|
+EOF
+# A usage error shows the whole usage after its one line, on standard error only.
+run sh "$launcher" --fullscreen
+expect "usage error: the usage follows" "$(sh "$launcher" --help)" "$(tail -n +2 "$work/err")"
 
 # The factor for a screen size given on the command line; "-" and other non-sizes are unreadable.
 while read -r size factor; do
@@ -70,40 +159,61 @@ abcxdef 2
 100000x100000 2
 EOF
 
-# The player's factor wins, whatever the screen; without the layer the window stays 320x240.
-expect "player's factor on 1920x1080" 3 \
-    "$(SDL12COMPAT_WINDOW_SCALING=3 sh "$launcher" --print-scale 1920x1080)"
-expect "player's factor 1 on 3840x2160" 1 \
-    "$(SDL12COMPAT_WINDOW_SCALING=1 sh "$launcher" --print-scale 3840x2160)"
+# The player's factor wins, whatever the screen, when it is a positive number (the layer takes
+# fractions); an empty or other value counts as unset, so the screen's 4 stands.
+while IFS='|' read -r value factor; do
+    expect "player's factor '$value' on 1920x1080" "$factor" \
+        "$(SDL12COMPAT_WINDOW_SCALING="$value" sh "$launcher" --print-scale 1920x1080)"
+done <<'EOF'
+3|3
+1|1
+1.5|1.5
+10|10
+|4
+abc|4
+2x|4
+ 2|4
+-2|4
+0|4
+00|4
+0.0|4
+.|4
+1.2.3|4
+EOF
+# Without the layer the window stays 320x240.
 expect "classic SDL alone on 1920x1080" 1 \
     "$(env -u SDL12COMPAT_WINDOW_SCALING sh "$work/prefix/games/classic" --print-scale 1920x1080)"
 
-# The screen read from X, with stand-ins for xrandr and xdpyinfo on a PATH of their own.
+# The screen read from X, with stand-ins for xrandr and xdpyinfo on a PATH of their own. Each
+# stand-in is "absent", or the text it prints on standard output, or "fails:" and the text it
+# prints on standard error before it exits 1.
 for tool in sh dirname readlink awk timeout env; do
     ln -s "$(command -v "$tool")" "$work/tools/$tool"
 done
-screen_factor() {  # XRANDR_OUTPUT XDPYINFO_OUTPUT: the factor read from the screen
-    rm -f "$work/tools/xrandr" "$work/tools/xdpyinfo"
-    if [ -n "$1" ]; then
-        printf '#!/bin/sh\n[ "$1" = --listactivemonitors ] && printf "%s\\n"\n' "$1" \
-            >"$work/tools/xrandr"
-        chmod +x "$work/tools/xrandr"
-    fi
-    if [ -n "$2" ]; then
-        printf '#!/bin/sh\nprintf "%s\\n"\n' "$2" >"$work/tools/xdpyinfo"
-        chmod +x "$work/tools/xdpyinfo"
-    fi
-    PATH="$work/tools" DISPLAY=:99 env -u SDL12COMPAT_WINDOW_SCALING sh "$launcher" --print-scale
+stand_in() {  # TOOL BEHAVIOUR
+    rm -f "$work/tools/$1"
+    case "$2" in
+    absent) return ;;
+    fails:*) printf '#!/bin/sh\nprintf "%s\\n" >&2\nexit 1\n' "${2#fails:}" >"$work/tools/$1" ;;
+    *) printf '#!/bin/sh\nprintf "%s\\n"\n' "$2" >"$work/tools/$1" ;;
+    esac
+    chmod +x "$work/tools/$1"
 }
 while IFS='|' read -r what factor xrandr xdpyinfo; do
-    expect "$what" "$factor" "$(screen_factor "$xrandr" "$xdpyinfo")"
+    stand_in xrandr "$xrandr"
+    stand_in xdpyinfo "$xdpyinfo"
+    expect "$what" "$factor" "$(PATH="$work/tools" DISPLAY=:99 \
+        env -u SDL12COMPAT_WINDOW_SCALING sh "$launcher" --print-scale)"
 done <<'EOF'
-one monitor (Xvfb)|4|Monitors: 1\n 0: +screen 1920/508x1080/286+0+0  screen|
-the primary of two|3|Monitors: 2\n 0: +HDMI-1 1920/527x1080/296+0+0  HDMI-1\n 1: +*eDP-1 1024/310x768/174+1920+0  eDP-1|
-the first when none is primary (XWayland)|3|Monitors: 2\n 0: +XWAYLAND0 1366/344x768/194+0+0  XWAYLAND0\n 1: +XWAYLAND1 3840/600x2160/340+1366+0  XWAYLAND1|
-no xrandr: the root window|2|| dimensions:    800x600 pixels (211x158 millimeters)
-xrandr answers nothing|2|Monitors: 0|
-neither tool|2||
+one monitor (Xvfb)|4|Monitors: 1\n 0: +screen 1920/508x1080/286+0+0  screen|absent
+the primary of two, not the root window|3|Monitors: 2\n 0: +HDMI-1 1920/527x1080/296+0+0  HDMI-1\n 1: +*eDP-1 1024/310x768/174+1920+0  eDP-1| dimensions:    2944x1080 pixels (779x286 millimeters)
+the first when none is primary (XWayland)|3|Monitors: 2\n 0: +XWAYLAND0 1366/344x768/194+0+0  XWAYLAND0\n 1: +XWAYLAND1 3840/600x2160/340+1366+0  XWAYLAND1|absent
+no xrandr: the root window|3|absent| dimensions:    1024x768 pixels (270x203 millimeters)
+xrandr lists no monitor: the root window|3|Monitors: 0| dimensions:    1366x768 pixels (361x203 millimeters)
+xrandr fails (no RandR): the root window|4|fails:RandR extension missing| dimensions:    1920x1080 pixels (508x286 millimeters)
+xrandr lists no monitor, no xdpyinfo|2|Monitors: 0|absent
+both fail|2|fails:RandR extension missing|fails:unable to open display ":99"
+neither tool|2|absent|absent
 EOF
 expect "no DISPLAY" 2 "$(env -u DISPLAY -u SDL12COMPAT_WINDOW_SCALING sh "$launcher" --print-scale)"
 
@@ -111,23 +221,90 @@ expect "no DISPLAY" 2 "$(env -u DISPLAY -u SDL12COMPAT_WINDOW_SCALING sh "$launc
 # folder, on the layer (put in front of the player's library path) at the factor for a screen
 # that can't be read, nearest-neighbour.
 out="$(cd / && env -u DISPLAY -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD \
-    LD_LIBRARY_PATH=/opt/mine "$work/bin/meadow")"
+    LD_LIBRARY_PATH=/opt/mine SDL_AUDIODRIVER=dummy "$work/bin/meadow")"
 expect "start on the layer" "pwd=$work/prefix/data
 scaling=2
 method=nearest
 library path=$work/layer:/opt/mine" "$out"
 out="$(cd / && env -u LD_LIBRARY_PATH SDL12COMPAT_WINDOW_SCALING=1 SDL12COMPAT_SCALE_METHOD=linear \
-    "$launcher")"
+    SDL_AUDIODRIVER=dummy "$launcher")"
 expect "the player's settings kept" "pwd=$work/prefix/data
 scaling=1
 method=linear
 library path=$work/layer" "$out"
+out="$(cd / && env -u DISPLAY -u LD_LIBRARY_PATH SDL12COMPAT_WINDOW_SCALING=big \
+    SDL_AUDIODRIVER=dummy "$launcher")"
+expect "a factor that is no number replaced" "pwd=$work/prefix/data
+scaling=2
+method=nearest
+library path=$work/layer" "$out"
 out="$(cd / && env -u LD_LIBRARY_PATH -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD \
-    "$work/prefix/games/classic")"
+    SDL_AUDIODRIVER=dummy "$work/prefix/games/classic")"
 expect "start on classic SDL alone" "pwd=$work/prefix/data
 scaling=unset
 method=unset
 library path=unset" "$out"
+
+# The sound device. Without an audio driver named by the player the launcher waits for the game,
+# passing its standard output through, and starts it once more, in its own place, on SDL's dummy
+# driver when it stopped on "Unable to open audio!": one line on standard error says so, and the
+# held-back line of the first start is not shown. Any other end keeps the game's output and
+# status. A driver named by the player (even one that fails) gets the game in the launcher's
+# place, as it is. Outputs are in printf's %b form.
+while IFS='|' read -r what game driver starts status stdout stderr; do
+    case "$driver" in
+    unset) FAKE_GAME="$game" run env -u SDL_AUDIODRIVER sh "$launcher" ;;
+    *) FAKE_GAME="$game" SDL_AUDIODRIVER="$driver" run sh "$launcher" ;;
+    esac
+    expect "$what: starts" "$starts" "$(starts)"
+    expect "$what: status" "$status" "$(cat "$work/status")"
+    expect "$what: standard output" "$(printf '%b' "$stdout")" "$(cat "$work/out")"
+    expect "$what: standard error" "$(printf '%b' "$stderr")" "$(cat "$work/err")"
+done <<'EOF'
+a sound device|plays|unset|child:unset|0|Exited cleanly|
+an empty driver counts as unset|plays||child:|0|Exited cleanly|
+no sound device: again without|no-sound-device|unset|child:unset launcher:dummy|0|Exited cleanly|ALSA lib confmisc.c:855:(parse_card) cannot find card '0'\nmeadow: no sound device could be opened; playing without sound
+no sound even without a device|no-sound-at-all|unset|child:unset launcher:dummy|1|Unable to open audio!|meadow: no sound device could be opened; playing without sound
+the player's driver|no-sound-device|alsa|launcher:alsa|1|Unable to open audio!|ALSA lib confmisc.c:855:(parse_card) cannot find card '0'
+no screen: the game's own end|no-screen|unset|child:unset|1|Unable to set 320x240 video: no screen|
+killed: its status kept, and the shell's word for it|killed|unset|child:unset|137||Killed
+EOF
+
+# A Ctrl-C (SIGINT) or a session's end (SIGTERM) reaches the whole group: the game quits through
+# its credits screen (SDL turns both into a quit request) and its last line and status still come
+# through the launcher and its filter, which outlive the signal. The game's first line is seen
+# while it still runs: its output is passed on as it comes.
+for signal in INT TERM; do
+    rm -f "$work/starts.log" "$work/status"
+    (
+        cd / && FAKE_GAME=waits-for-quit setsid env -u SDL_AUDIODRIVER sh -c \
+            'echo $$ >"$0/launcher.pid"; exec sh "$1"' "$work" "$launcher" >"$work/out" 2>"$work/err"
+        echo $? >"$work/status"
+    ) &
+    # Deadlock guards, not timings: 30 s each.
+    for _ in $(seq 1 300); do
+        [ "$(cat "$work/out")" = playing ] && break
+        sleep 0.1
+    done
+    expect "$signal: the game's first line while it plays" playing "$(cat "$work/out")"
+    kill "-$signal" -- "-$(cat "$work/launcher.pid")"
+    for _ in $(seq 1 300); do
+        [ -s "$work/status" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/status" ] || kill -KILL -- "-$(cat "$work/launcher.pid")"
+    wait
+    expect "$signal: status" 0 "$(cat "$work/status")"
+    expect "$signal: standard output" "playing
+Exited cleanly" "$(cat "$work/out")"
+    expect "$signal: standard error" "" "$(cat "$work/err")"
+    expect "$signal: starts" "child:unset" "$(starts)"
+done
+expect "no FIFO left behind" "" "$(ls -A "$work/tmp")"
+
+# The launcher as CMake configured it prints the version at the top of debian/changelog.
+expect "configured --version" \
+    "meadow $(sed -n '1s/^meadow (\([^)]*\)).*/\1/p' "$changelog")" "$(sh "$configured" --version)"
 
 [ "$failures" -eq 0 ] || exit 1
 echo PASS
