@@ -7,12 +7,14 @@ set(changelog ${CMAKE_CURRENT_LIST_DIR}/../debian/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^meadow \\(([^)]+)\\)")
-    message(FATAL_ERROR "debian/changelog does not start with \"meadow (VERSION)\": ${changelog_top}")
+    message(FATAL_ERROR "debian/changelog does not start with \"meadow (VERSION)\": "
+        "${changelog_top}")
 endif()
 set(MEADOW_VERSION ${CMAKE_MATCH_1})
 # An epoch ("1:") and a Debian revision or pre-release ("-2", "~rc1") are not project() numbers.
 if(NOT MEADOW_VERSION MATCHES "^([0-9]+:)?([0-9]+(\\.[0-9]+)*)")
-    message(FATAL_ERROR "debian/changelog's version does not start with a number: ${MEADOW_VERSION}")
+    message(FATAL_ERROR "debian/changelog's version does not start with a number: "
+        "${MEADOW_VERSION}")
 endif()
 set(MEADOW_PROJECT_VERSION ${CMAKE_MATCH_2})
 
