@@ -4,11 +4,13 @@
     /usr/bin/python3 tools/icons.py [OUT_DIR]
 
 Writes OUT_DIR/NNxNN.png (default: packaging/icons/) for the hicolor sizes 16
-to 256.  Every icon is cut from the first running frame and enlarged by a
-whole factor with nearest-neighbour, so the pixels stay as sharp as in the
-game; no pixel is drawn by hand.  Where the whole sheep would need shrinking
-(16, 32 and 48 px) the icon shows a smaller cut of it at 1:1 instead: the head
-at 16, head and shoulders at 32, all but the tail at 48.  Runs are
+to 256.  Every icon shows the whole sheep of the first running frame, resampled
+nearest-neighbour, so every pixel is one of the game's own; no pixel is drawn
+by hand.  From 64 px up the frame is enlarged by a whole factor, so the pixels
+stay as sharp as in the game.  At 16, 32 and 48 px, where the 57-pixel sheep
+does not fit, it is sampled down to fit inside the meadow's rim: a smaller
+whole sheep reads as a sheep at those sizes, where a cut of it (the head, or a
+sheep without its rear) read as a dark blob or as a sheep cut off.  Runs are
 byte-for-byte identical.
 """
 
@@ -27,15 +29,20 @@ SIZES = (16, 32, 48, 64, 128, 256)
 
 FRAME = 0  # running frame: legs stretched out, mid-gallop
 
-# size -> (left, top, width, height) cut from the frame, enlarged size // max(width, height)
-# times; the whole sheep lies in x 3..59, y 7..41 of this frame, its head in x 44..59, y 7..22.
+# The whole sheep's box in this frame: x 3..59, y 7..41.
+SHEEP_BOX = (3, 7, 57, 35)
+FRAME_BOX = (2, 0, 60, 48)  # the sheep with the frame's margins, centred
+
+# size -> ((left, top, width, height) cut from the frame, the width it is drawn at); the height
+# keeps the cut's proportions. Enlargements are by a whole factor; the reductions leave the rim and
+# a pixel of grass each side free (at 16 only the rim).
 CUTS = {
-    16: (45, 8, 14, 14),
-    32: (30, 7, 30, 30),
-    48: (14, 3, 46, 46),
-    64: (2, 0, 60, 48),
-    128: (2, 0, 60, 48),
-    256: (2, 0, 60, 48),
+    16: (SHEEP_BOX, 14),
+    32: (SHEEP_BOX, 28),
+    48: (SHEEP_BOX, 44),
+    64: (FRAME_BOX, 60),
+    128: (FRAME_BOX, 120),
+    256: (FRAME_BOX, 240),
 }
 
 MEADOW = (78, 138, 50)        # a mid tone of grass.jpg's blades
@@ -59,12 +66,22 @@ def _patch(size):
     return out
 
 
+def _resample(pixels, width, height):
+    """Nearest-neighbour to width x height, each output pixel taking the source pixel under its
+    centre: a whole-factor enlargement repeats every pixel, a reduction drops whole rows and
+    columns evenly."""
+    rows = ((np.arange(height) + 0.5) * pixels.shape[0] / height).astype(int)
+    columns = ((np.arange(width) + 0.5) * pixels.shape[1] / width).astype(int)
+    return pixels[rows][:, columns]
+
+
 def make_icon(size):
-    left, top, w, h = CUTS[size]
+    (left, top, w, h), drawn_w = CUTS[size]
+    drawn_h = round(h * drawn_w / w)
     cut = _frame()[top:top + h, left:left + w]
-    factor = size // max(w, h)
-    big = np.kron(cut, np.ones((factor, factor, 1), np.uint8))
-    opaque = np.kron(~np.all(cut == SHEEP_KEY, axis=-1), np.ones((factor, factor), bool))
+    big = _resample(cut, drawn_w, drawn_h)
+    opaque = ~np.all(big == SHEEP_KEY, axis=-1)
+    factor = max(1, drawn_w // w)
 
     # The meadow is drawn at the same factor as the sheep, so its rim is as thick as an outline.
     icon = np.kron(_patch(-(-size // factor)), np.ones((factor, factor, 1), np.uint8))[:size, :size]

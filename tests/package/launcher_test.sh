@@ -73,7 +73,7 @@ killed) kill -KILL $$ ;;
 waits-for-quit)
     # Like SDL, turns SIGINT and SIGTERM into a quit request unless they came in ignored; the
     # credits screen then ends the game.
-    exec python3 -c '
+    exec /usr/bin/python3 -c '
 import signal, sys
 def quit(signum, frame):
     print("Exited cleanly")
