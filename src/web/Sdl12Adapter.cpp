@@ -59,8 +59,6 @@ SDL_Surface *setVideoMode(int width, int height, int bitsPerPixel, Uint32) {
         SDL_SetError("only a 16-bit screen is made here, not %d bits", bitsPerPixel);
         return nullptr;
     }
-    // Keys go to the page as a whole, so that the game hears them without a first click.
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#window");
     window = SDL_CreateWindow("Meadow", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                               height, 0);
     if (window == nullptr) return nullptr;
@@ -89,6 +87,22 @@ int flip(SDL_Surface *surface) {
         meadow_yield();
     }
     return 0;
+}
+
+int blitSurface(SDL_Surface *source, const Rect *sourceRect, SDL_Surface *destination,
+                Rect *destinationRect) {
+    SDL_Rect from;
+    if (sourceRect != nullptr) from = {sourceRect->x, sourceRect->y, sourceRect->w, sourceRect->h};
+    // SDL 1.2 takes only the corner of the destination; the size comes from the source.
+    SDL_Rect to = {0, 0, 0, 0};
+    if (destinationRect != nullptr) to = {destinationRect->x, destinationRect->y, 0, 0};
+    const int result = SDL_UpperBlit(source, sourceRect != nullptr ? &from : nullptr, destination,
+                                     destinationRect != nullptr ? &to : nullptr);
+    if (destinationRect != nullptr) {
+        *destinationRect = {static_cast<Sint16>(to.x), static_cast<Sint16>(to.y),
+                            static_cast<Uint16>(to.w), static_cast<Uint16>(to.h)};
+    }
+    return result;
 }
 
 SDL_Surface *displayFormat(SDL_Surface *surface) {

@@ -28,6 +28,17 @@ constexpr Uint8 pointerButton = 10;
 // The mixer's smallest chunk in sample frames: WebAudio takes no buffer below 256.
 constexpr int smallestChunk = 256;
 
+// SDL 1.2's rectangle: 16-bit corners and sides, which the game's code takes references to.
+struct Rect {
+    Sint16 x, y;
+    Uint16 w, h;
+};
+
+// SDL_BlitSurface with SDL 1.2's rectangles; like SDL 1.2 it leaves the blitted part, after
+// clipping, in `destination`.
+int blitSurface(SDL_Surface *source, const Rect *sourceRect, SDL_Surface *destination,
+                Rect *destinationRect);
+
 // SDL_Init; a browser without WebAudio leaves audio out rather than stopping the game.
 int init(Uint32 flags);
 // Mix_OpenAudio with a chunk of at least smallestChunk; without audio the game goes on silent,

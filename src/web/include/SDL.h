@@ -7,6 +7,10 @@
 
 #include "../Sdl12Adapter.h"
 
+#define SDL_Rect sdl12::Rect
+#undef SDL_BlitSurface  // SDL 2's is a macro for SDL_UpperBlit
+#define SDL_BlitSurface sdl12::blitSurface
+
 #define SDL_SRCCOLORKEY sdl12::srcColorKey
 #define SDL_SRCALPHA sdl12::srcAlpha
 
