@@ -14,32 +14,23 @@ start_xvfb
 start_game "$exe" "$data"
 wait_for_picture "$data/instructions.bmp"
 
-press space
-sleep 0.5
+# The player leaves the instructions itself: started after them, it could miss the first trial.
 # Trials 1 to 4: a reaction, false starts (and an escape when a reaction comes too late).
-/usr/bin/python3 "$E2E_DIR/play_series.py" "$GAME_WINDOW" "$data" "$E2E_WORK" ||
+/usr/bin/python3 "$E2E_DIR/play_series.py" --leave-instructions "$GAME_WINDOW" "$data" "$E2E_WORK" ||
     fail "the series was not played as planned"
 [ -n "$shots" ] && cp "$E2E_WORK/reaction.png" "$shots/play.png"
 /usr/bin/python3 "$E2E_DIR/compare.py" over "$data/penalty.jpg" "$E2E_WORK/penalty.png" 60 40 ||
     fail "no penalty sign after a false start"
 
 # Trial 5: no press; the sheep escapes, and after the pause the score screen shows (its left
-# margin is the bare picture).
-deadline=$((SECONDS + 15))
-until screenshot "$E2E_WORK/score.png" &&
-    /usr/bin/python3 "$E2E_DIR/compare.py" same "$data/Vemor.bmp" "$E2E_WORK/score.png" 0 0 40 240 \
-        >/dev/null; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the score screen did not show"
-    sleep 0.2
-done
-sleep 0.3
-screenshot "$E2E_WORK/score.png"
+# margin is the bare picture). The text is drawn in the same frame as the picture.
+wait_for_picture "$data/Vemor.bmp" 0 0 40 240
+cp "$E2E_WORK/now.png" "$E2E_WORK/score.png"
 [ -n "$shots" ] && cp "$E2E_WORK/score.png" "$shots/score.png"
 /usr/bin/python3 "$E2E_DIR/compare.py" same "$data/Vemor.bmp" "$E2E_WORK/score.png" >/dev/null &&
     fail "the score screen shows no text"
 
-# Next series: quit from its first trial, then dismiss the credits.
-press Return
-sleep 0.3
+# Next series: quit from its first trial once its meadow shows, then dismiss the credits.
+leave Return "$data/Vemor.bmp" 0 0 40 240
 press Escape
 dismiss_credits_and_expect_clean_exit "$data"

@@ -10,6 +10,7 @@ data="$2"
 start_xvfb
 start_game "$exe" "$data"
 wait_for_picture "$data/instructions.bmp"
-press space
+leave space "$data/instructions.bmp"
+# The first trial's meadow shows: Escape quits it.
 press Escape
 dismiss_credits_and_expect_clean_exit "$data"
