@@ -6,8 +6,9 @@
 # broken. Making the chroot takes minutes, so the first run saves it as piuparts' base tarball in
 # $MEADOW_PIUPARTS_CACHE (/var/cache/meadow-piuparts) and later runs start from it; piuparts
 # brings it up to date with apt-get dist-upgrade each time, so a base older than 30 days is made
-# afresh rather than upgraded further. Needs root. Prints piuparts' verdict; the whole log on
-# failure.
+# afresh rather than upgraded further. Needs root. Prints piuparts' verdict; on failure the end
+# of its log, where piuparts names what went wrong (files left after the purge, a failed
+# maintainer script).
 set -euo pipefail
 deb="$(realpath "$1")"
 cache="${MEADOW_PIUPARTS_CACHE:-/var/cache/meadow-piuparts}"
@@ -34,7 +35,7 @@ else
 fi
 if ! piuparts "${args[@]}" "$deb" >"$log" 2>&1; then
     rm -f "$base.new"
-    cat "$log"
+    tail -n 60 "$log"
     echo "FAIL: piuparts $(basename "$deb")"
     exit 1
 fi
