@@ -45,9 +45,15 @@ PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream x11-xserver-utils libsdl1.2-
     autopkgtest piuparts debootstrap diffoscope-minimal)
 
 # What the web build (scripts/web-build) and its browser tests need: Debian's emscripten, cmake,
-# dpkg-dev for apt-get source, and Chromium with node and npm to drive it (the npm package
-# playwright-core, without a browser download).
-WEB_PACKAGES=(emscripten cmake make dpkg-dev python3 chromium nodejs npm)
+# dpkg-dev for apt-get source, and Chromium with node to drive it (the npm package playwright-core,
+# without a browser download). npm comes with ensure_npm.
+WEB_PACKAGES=(emscripten cmake make dpkg-dev python3 chromium nodejs)
+
+# ensure_npm: Debian's npm, unless the node installed already brings its own (a node from
+# elsewhere conflicts with Debian's npm package).
+ensure_npm() {
+    command -v npm >/dev/null || ensure_packages npm
+}
 
 # The entry that makes Debian 12's source packages known to apt-get source, as printf's format.
 DEB_SRC_FILE=/etc/apt/sources.list.d/meadow-deb-src.sources

@@ -68,49 +68,57 @@ export function readBmp565(path) {
   return { width: w, height: rows, rgb565 };
 }
 
-// The canvas as the player sees it, as RGB565 (the game's 16-bit precision).
-export async function canvas565(page) {
-  const values = await page.evaluate(() => {
+// In the page: the canvas as the player sees it, as RGB565 (the game's 16-bit precision), and
+// named screens to compare it with, so that waiting for a screen sends nothing back and forth.
+function installScreens() {
+  if (window.meadowScreens) return;
+  window.meadowScreens = {};
+  window.meadowCanvas565 = () => {
     const canvas = document.getElementById("canvas");
     const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    const out = new Array(rgba.length / 4);
+    const out = new Uint16Array(rgba.length / 4);
     for (let i = 0; i < out.length; ++i) {
-      const r = rgba[4 * i], g = rgba[4 * i + 1], b = rgba[4 * i + 2];
-      out[i] = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+      out[i] = ((rgba[4 * i] >> 3) << 11) | ((rgba[4 * i + 1] >> 2) << 5) | (rgba[4 * i + 2] >> 3);
     }
     return out;
-  });
-  return Uint16Array.from(values);
+  };
+  // Pixels of the canvas unlike screen `name` inside `area` (the whole screen by default).
+  window.meadowDiffering = (name, area) => {
+    const shown = window.meadowCanvas565();
+    const expected = window.meadowScreens[name];
+    const { left = 0, top = 0, right = 320, bottom = 240 } = area || {};
+    let count = 0;
+    for (let y = top; y < bottom; ++y) {
+      for (let x = left; x < right; ++x) if (shown[y * 320 + x] !== expected[y * 320 + x]) ++count;
+    }
+    return count;
+  };
 }
 
-// How many pixels differ, and the first one that does, for a failure message.
-export function difference(actual, expected) {
-  let count = 0;
-  let first = null;
-  for (let i = 0; i < expected.length; ++i) {
-    if (actual[i] !== expected[i]) {
-      if (first === null) {
-        first = `(${i % width}, ${Math.floor(i / width)}): ` +
-          `0x${actual[i].toString(16)} instead of 0x${expected[i].toString(16)}`;
-      }
-      ++count;
-    }
-  }
-  return { count, first };
+// Gives the page screen `name`: RGB565 pixels, or the canvas as it is now when none are given.
+export async function setScreen(page, name, rgb565) {
+  await page.evaluate(installScreens);
+  await page.evaluate(([name, pixels]) => {
+    window.meadowScreens[name] = pixels ? Uint16Array.from(pixels) : window.meadowCanvas565();
+  }, [name, rgb565 ? Array.from(rgb565) : null]);
 }
 
-// Waits until the canvas equals `expected` (RGB565); throws with the last difference after
-// `seconds`.
-export async function waitForScreen(page, expected, what, seconds = 20) {
-  const deadline = Date.now() + seconds * 1000;
-  for (;;) {
-    const shown = await canvas565(page);
-    const diff = difference(shown, expected);
-    if (diff.count === 0) return;
-    if (Date.now() > deadline) {
-      throw new Error(`${what} did not show: ${diff.count} pixels differ, first ${diff.first}`);
-    }
-    await page.waitForTimeout(50);
+// The canvas as RGB565, brought back from the page.
+export async function canvas565(page) {
+  await page.evaluate(installScreens);
+  return Uint16Array.from(await page.evaluate(() => Array.from(window.meadowCanvas565())));
+}
+
+// Waits until the canvas inside `area` is like screen `name` (at most `atMost` pixels differ) or,
+// with `same` false, is not; throws after `seconds` with how many pixels differed last.
+export async function waitForScreen(page, name, what, { seconds = 20, area, same = true, atMost = 0 } = {}) {
+  try {
+    await page.waitForFunction(
+      ([name, area, same, atMost]) => (window.meadowDiffering(name, area) <= atMost) === same,
+      [name, area, same, atMost], { polling: 10, timeout: seconds * 1000 });
+  } catch (error) {
+    const differing = await page.evaluate(([name, area]) => window.meadowDiffering(name, area), [name, area]);
+    throw new Error(`${what}: not within ${seconds} s; ${differing} pixels differ from "${name}"`);
   }
 }
 

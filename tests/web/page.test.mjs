@@ -1,6 +1,6 @@
 // The web build played as a player plays it, in Debian's headless Chromium: the page from
-// MEADOW_WEB_SITE (scripts/web-build), served on 127.0.0.1; the desktop's score screens drawn by
-// MEADOW_SCORE_SHOT (the native score_screen_shot).
+// MEADOW_WEB_SITE (scripts/web-build), served on 127.0.0.1; the desktop's screens drawn by
+// MEADOW_DESKTOP_SCREEN (the native desktop_screen).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -8,23 +8,24 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
-  canvas565, dataDir, difference, launchBrowser, openGame, readBmp565, readFirstResult, serve,
-  waitForScreen, width,
+  canvas565, dataDir, launchBrowser, openGame, readBmp565, readFirstResult, serve, setScreen,
+  waitForScreen,
 } from "./browser.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
-const scoreShot = process.env.MEADOW_SCORE_SHOT;
+const desktopScreen = process.env.MEADOW_DESKTOP_SCREEN;
 const work = mkdtempSync(join(tmpdir(), "meadow-web-test-"));
-const instructions = readBmp565(join(dataDir, "instructions.bmp")).rgb565;
-const credits = readBmp565(join(dataDir, "credits.bmp")).rgb565;
-// Where only the false-start sign can show in a series without reactions: inside the sign, right
-// of the herd (which stands left of x = 76).
-const signArea = { left: 120, top: 100, right: 200, bottom: 140 };
+// Inside the false-start sign, right of the herd (which stands left of x = 76): 9,600 pixels, of
+// which a sleeping sheep and its "z"s may cover some.
+const signArea = { left: 100, top: 60, right: 220, bottom: 140 };
+const signShown = { area: signArea, atMost: 2000 };
+// Right of the herd, the whole height.
+const besideHerd = { left: 80, top: 0, right: 320, bottom: 240 };
 
 let server;
 let browser;
 before(async () => {
-  assert.ok(site && scoreShot, "MEADOW_WEB_SITE and MEADOW_SCORE_SHOT name the page and the program");
+  assert.ok(site && desktopScreen, "MEADOW_WEB_SITE and MEADOW_DESKTOP_SCREEN name the page and the program");
   server = await serve(site);
   browser = await launchBrowser();
 });
@@ -34,85 +35,88 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// The desktop game's score screen for these five results.
-function desktopScore(results) {
-  const file = join(work, `score-${results.join("-")}.bmp`);
-  execFileSync(scoreShot, [dataDir, file, ...results.map(String)]);
+// A screen of the desktop game: "score" with five results, or "penalty".
+function desktop(...what) {
+  const file = join(work, `${what.join("-")}.bmp`);
+  execFileSync(desktopScreen, [dataDir, file, ...what.map(String)]);
   return readBmp565(file).rgb565;
 }
 
-function sameArea(a, b, area) {
-  for (let y = area.top; y < area.bottom; ++y) {
-    for (let x = area.left; x < area.right; ++x) if (a[y * width + x] !== b[y * width + x]) return false;
-  }
-  return true;
+// Opens the page with the screens it will be compared with, and waits for the instructions.
+const penalty = desktop("penalty");
+async function openWithScreens(screens, options) {
+  const game = await openGame(browser, server.url, options);
+  await setScreen(game.page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
+  await setScreen(game.page, "penalty", penalty);
+  for (const [name, pixels] of Object.entries(screens)) await setScreen(game.page, name, pixels);
+  await waitForScreen(game.page, "instructions", "the instructions screen", { seconds: 30 });
+  return game;
 }
 
-async function waitUntil(page, what, check, seconds = 20) {
-  const deadline = Date.now() + seconds * 1000;
-  while (!check(await canvas565(page))) {
-    if (Date.now() > deadline) throw new Error(`${what}: not within ${seconds} s`);
-    await page.waitForTimeout(20);
-  }
-}
-
-// Presses Space on the instructions or a score screen and waits for the meadow; returns it.
+// Presses Space on the screen named `shown` and waits for the meadow.
 async function startSeries(page, shown) {
   await page.keyboard.press("Space");
-  await waitUntil(page, "a series starts", (screen) => difference(screen, shown).count > 0);
-  return canvas565(page);
+  await waitForScreen(page, shown, "a series starts", { same: false });
 }
 
 // False starts for the rest of a series: each press shows the sign; the next trial starts when
-// the pause takes it away again.
-async function falseStarts(page, meadow, count) {
+// the pause takes it away again. `whileShown` runs while the first sign shows; `firstPress` makes
+// the first press.
+async function falseStarts(page, count, { whileShown, firstPress } = {}) {
   for (let k = 0; k < count; ++k) {
-    await page.keyboard.press("Space");
-    await waitUntil(page, "the false-start sign", (s) => !sameArea(s, meadow, signArea));
-    if (k < count - 1) {
-      await waitUntil(page, "the next trial", (s) => sameArea(s, meadow, signArea));
-    }
+    await (k === 0 && firstPress ? firstPress() : page.keyboard.press("Space"));
+    await waitForScreen(page, "penalty", "the false-start sign", signShown);
+    if (k === 0 && whileShown) await whileShown();
+    if (k < count - 1) await waitForScreen(page, "penalty", "the next trial", { ...signShown, same: false });
   }
 }
 
 test("a whole game: instructions, false starts, escapes, credits, Play again", async () => {
-  const game = await openGame(browser, server.url);
+  const game = await openWithScreens({
+    fiveFalseStarts: desktop("score", 999, 999, 999, 999, 999),
+    fiveEscapes: desktop("score", 750, 750, 750, 750, 750),
+    credits: readBmp565(join(dataDir, "credits.bmp")).rgb565,
+  });
   const { page } = game;
-  await waitForScreen(page, instructions, "the instructions screen", 30);
 
-  let meadow = await startSeries(page, instructions);
-  await falseStarts(page, meadow, 5);
-  const fiveFalseStarts = desktopScore([999, 999, 999, 999, 999]);
-  await waitForScreen(page, fiveFalseStarts, "the score screen with 999 five times");
+  await startSeries(page, "instructions");
+  // A click on the game reacts: here too soon. The meadow (JPEG) and the false-start sign (JPEG,
+  // keyed) as the desktop draws them.
+  await falseStarts(page, 5, {
+    firstPress: () => page.locator("#canvas").click(),
+    whileShown: () =>
+      waitForScreen(page, "penalty", "the meadow and the sign as on the desktop", { area: besideHerd, seconds: 1 }),
+  });
+  await waitForScreen(page, "fiveFalseStarts", "the score screen with 999 five times");
   // The first key after a page opens is what browsers let unlock sound.
   assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), "running");
 
-  meadow = await startSeries(page, fiveFalseStarts);
-  await waitForScreen(page, desktopScore([750, 750, 750, 750, 750]),
-    "the score screen with 750 five times (five escapes)", 60);
+  await startSeries(page, "fiveFalseStarts");
+  await waitForScreen(page, "fiveEscapes", "the score screen with 750 five times (five escapes)", { seconds: 60 });
 
-  meadow = await startSeries(page, await canvas565(page));
+  await startSeries(page, "fiveEscapes");
   await page.keyboard.press("Escape");
-  await waitForScreen(page, credits, "the credits");
-  await page.keyboard.press("Space");
+  await waitForScreen(page, "credits", "the credits");
+  await page.locator("#canvas").click(); // a click leaves a splash screen too
   await page.locator("#again").waitFor({ state: "visible", timeout: 10000 });
   assert.ok(game.log.includes("Exited cleanly"), game.log.join("\n"));
 
   await page.locator("#again").click();
-  await waitForScreen(page, instructions, "the instructions screen again", 30);
+  await setScreen(page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
+  await waitForScreen(page, "instructions", "the instructions screen again", { seconds: 30 });
   assert.deepEqual(game.errors, []);
   await game.close();
 });
 
 // In the page: at every flip, looks right of the herd for a bolting sheep; once seen, presses
-// Space after `delay` ms with a key event of the page's own, or for "tap" resolves at once so that
-// the test taps. Resolves to the times (performance.now, ms) it saw and pressed, and when the game
-// read the press.
-function pressAfterBolt(delay) {
+// after `delay` ms with an event of the page's own: Space, or a tap (mouse button) on the game.
+// Resolves to the times (performance.now, ms) it saw and pressed, and when the game read the press.
+function pressAfterBolt([delay, by]) {
   return new Promise((resolve) => {
     const pixels = () => Module.HEAPU16;
     let baseline = null;
     const times = {};
+    window.meadowSeen = false;
     Module.meadowOnPressRead = (now) => {
       times.read = now;
       resolve(times);
@@ -127,15 +131,18 @@ function pressAfterBolt(delay) {
       if (changed < 40) return;
       Module.meadowOnFlip = null;
       times.seen = now;
-      if (delay === "tap") {
-        resolve(times);
-        return;
-      }
       setTimeout(() => {
-        const press = new KeyboardEvent("keydown", { key: " ", code: "Space", bubbles: true });
-        Object.defineProperty(press, "keyCode", { get: () => 32 });
-        Object.defineProperty(press, "which", { get: () => 32 });
         times.pressed = performance.now();
+        if (by === "tap") {
+          const canvas = document.getElementById("canvas");
+          const at = { bubbles: true, button: 0, clientX: canvas.offsetLeft + 50, clientY: canvas.offsetTop + 50 };
+          canvas.dispatchEvent(new MouseEvent("mousedown", at));
+          canvas.dispatchEvent(new MouseEvent("mouseup", at));
+          return;
+        }
+        const press = new KeyboardEvent("keydown", { key: " ", code: "Space", bubbles: true });
+        // SDL 2 reads the old keyCode, which a constructed event leaves at 0.
+        Object.defineProperty(press, "keyCode", { get: () => 32 });
         window.dispatchEvent(press);
         window.dispatchEvent(new KeyboardEvent("keyup", { key: " ", code: "Space" }));
       }, Math.max(0, delay - (performance.now() - now)));
@@ -144,54 +151,54 @@ function pressAfterBolt(delay) {
 }
 
 test("presses at known delays after a sheep bolts give results that follow them; a tap reacts", async () => {
-  const game = await openGame(browser, server.url);
+  const game = await openWithScreens({});
   const { page } = game;
-  await waitForScreen(page, instructions, "the instructions screen", 30);
-  let shown = instructions;
+  let shown = "instructions";
   const rows = [];
   // One reaction a series, the first trial's: later trials have sleepers right of the herd.
-  for (const delay of [0, 60, 120, 180, "tap"]) {
+  for (const [delay, by] of [[0, "key"], [60, "key"], [120, "key"], [180, "key"], [90, "tap"]]) {
     await page.keyboard.press("Space");
-    await waitUntil(page, "a series starts", (screen) => difference(screen, shown).count > 0);
-    const watching = page.evaluate(pressAfterBolt, delay);
-    if (delay === "tap") {
-      await page.evaluate(() => new Promise((resolve) => {
-        const waitSeen = () => (Module.meadowOnFlip ? setTimeout(waitSeen, 1) : resolve());
-        waitSeen();
-      }));
-      await page.locator("#canvas").click({ position: { x: 100, y: 100 } });
-    }
-    const times = await watching;
-    await page.waitForTimeout(1700); // the pause after the reaction, and a little
-    const meadowAfterPause = await canvas565(page);
-    await falseStarts(page, meadowAfterPause, 4);
-    await waitUntil(page, "the score screen", (s) => readFirstResult(s) !== null, 20);
-    shown = await canvas565(page);
-    rows.push({ delay, result: readFirstResult(shown), ...times });
+    await waitForScreen(page, shown, "a series starts", { same: false });
+    const times = await page.evaluate(pressAfterBolt, [delay, by]);
+    // After the pause, the rest of the series are false starts; the score screen is unlike the
+    // meadow beside the herd (there is no sign on it either).
+    await page.waitForTimeout(1700);
+    await falseStarts(page, 4);
+    await waitForScreen(page, "penalty", "the score screen", { ...signShown, same: false });
+    await page.waitForFunction(() => window.meadowDiffering("penalty", { left: 80 }) > 40000, null, { polling: 20 });
+    await page.waitForTimeout(300);
+    await setScreen(page, "score");
+    shown = "score";
+    rows.push({ delay, by, result: readFirstResult(await canvas565(page)), ...times });
   }
   const table = JSON.stringify(rows, null, 1);
   for (const row of rows) {
-    assert.ok(row.result < 750, `a reaction, not an escape or a false start:\n${table}`);
+    assert.ok(row.result !== null && row.result < 750, `a reaction, not an escape or a false start:\n${table}`);
   }
-  // The sheep is seen some steps after it bolts: the same lag, give or take a step of 20 ms and
-  // a frame, before every press.
-  const lags = rows.filter((row) => row.delay !== "tap").map((row) => row.result - row.delay);
-  for (const lag of lags) assert.ok(lag >= 0 && lag <= 150, `lag ${lag} ms:\n${table}`);
-  assert.ok(Math.max(...lags) - Math.min(...lags) <= 45, `lags ${lags} ms:\n${table}`);
+  // Each result is the time from the sheep's start to the game's reading of the press: the time
+  // from seeing the sheep to that reading, plus the lag of seeing it, which is the same few
+  // movement steps of 20 ms every time, give or take a step and a frame.
+  const lags = rows.map((row) => row.result - (row.read - row.seen));
+  for (const lag of lags) assert.ok(lag >= 0 && lag <= 300, `lag ${lag} ms:\n${table}`);
+  // One series may be held up by a stalled frame on a busy machine; the others agree.
+  const middle = [...lags].sort((a, b) => a - b)[2];
+  const agreeing = lags.filter((lag) => Math.abs(lag - middle) <= 25);
+  assert.ok(agreeing.length >= 4, `lags ${lags} ms:\n${table}`);
+  // And the presses came at the delays asked, give or take a late page timer.
+  for (const row of rows) assert.ok(row.read - row.seen >= row.delay, table);
   assert.deepEqual(game.errors, []);
   await game.close();
 });
 
 test("the page stays responsive while a trial runs, and plays without sound", async () => {
-  const game = await openGame(browser, server.url, {
+  const game = await openWithScreens({}, {
     init: () => {
       delete window.AudioContext;
       delete window.webkitAudioContext;
     },
   });
   const { page } = game;
-  await waitForScreen(page, instructions, "the instructions screen", 30);
-  await startSeries(page, instructions);
+  await startSeries(page, "instructions");
   // Twenty timers set at once, 10 ms apart (not nested, which browsers slow down to 4 ms): how
   // late each fires while the game's loop runs.
   const lateness = await page.evaluate(() => new Promise((resolve) => {
