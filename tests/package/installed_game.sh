@@ -148,13 +148,12 @@ play_series_to_clean_exit() {
     local deadline status
     wait_for_picture "$GAME_DATA/instructions.bmp"
     timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus the window"
-    leave space "$GAME_DATA/instructions.bmp"
-    sleep 0.5
-    # Trials 1 to 4 by the end-to-end player, on the window reduced to the game's pixels. Its
-    # running commentary goes to standard output: autopkgtest fails a test that writes to
-    # standard error.
-    /usr/bin/python3 "$PACKAGE_TESTS/scaled_window.py" play "$window" "$factor" "$GAME_DATA" \
-        "$GAME_WORK" 2>&1 ||
+    # Trials 1 to 4 by the end-to-end player, on the window reduced to the game's pixels. It
+    # leaves the instructions itself, so that its own slow start on a busy machine cannot eat into
+    # the first trial. Its running commentary goes to standard output: autopkgtest fails a test
+    # that writes to standard error.
+    /usr/bin/python3 "$PACKAGE_TESTS/scaled_window.py" play --leave-instructions "$window" \
+        "$factor" "$GAME_DATA" "$GAME_WORK" 2>&1 ||
         { cat "$GAME_WORK/stderr"; fail "the series was not played as planned"; }
     # Trial 5: no press; the sheep escapes and after the pause the score screen shows (its left
     # margin is the bare picture).

@@ -2,13 +2,13 @@
 
 usage: scaled_window.py size WINDOW_ID
        scaled_window.py shot WINDOW_ID FACTOR OUT.png
-       scaled_window.py play WINDOW_ID FACTOR DATA_DIR OUT_DIR
+       scaled_window.py play [--leave-instructions] WINDOW_ID FACTOR DATA_DIR OUT_DIR
 
 "size" prints the window's width and height. "shot" checks that every FACTOR x FACTOR block of the
 window is one colour (nearest-neighbour scaling, no blur) and writes one pixel per block to
 OUT.png; it exits 1, naming the first blocks that are not, when some are not. "play" runs the
 end-to-end player (tests/e2e/play_series.py) on that reduced picture, so that its positions stay
-the game's. Windows of 16 and 24/32-bit depth both work.
+the game's; --leave-instructions is the player's own. Windows of 16 and 24/32-bit depth both work.
 """
 import os
 import sys
@@ -53,6 +53,8 @@ def to565(rgb):
 
 
 def main(argv):
+    player_options = [a for a in argv[2:] if a == "--leave-instructions"]
+    argv = argv[:2] + [a for a in argv[2:] if a not in player_options]
     if len(argv) < 3 or argv[1] not in ("size", "shot", "play"):
         print(__doc__)
         return 2
@@ -78,7 +80,7 @@ def main(argv):
             return to565(reduce(capture_rgb(self.window), factor)[0])
 
     play_series.Window = ReducedWindow
-    return play_series.main([argv[0], argv[2]] + argv[4:])
+    return play_series.main([argv[0]] + player_options + [argv[2]] + argv[4:])
 
 
 if __name__ == "__main__":
