@@ -154,3 +154,13 @@ export function readFirstResult(screen) {
   }
   return digits === "" ? null : Number(digits);
 }
+
+// Opens the page with the instructions screen and `screens` (name: RGB565 pixels) to compare the
+// canvas with, and waits for the instructions.
+export async function openAtInstructions(browser, url, { screens = {}, init } = {}) {
+  const game = await openGame(browser, url, { init });
+  await setScreen(game.page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
+  for (const [name, pixels] of Object.entries(screens)) await setScreen(game.page, name, pixels);
+  await waitForScreen(game.page, "instructions", "the instructions screen", { seconds: 30 });
+  return game;
+}

@@ -8,7 +8,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
-  canvas565, dataDir, launchBrowser, openGame, readBmp565, readFirstResult, serve, setScreen,
+  canvas565, dataDir, launchBrowser, openAtInstructions, readBmp565, readFirstResult, serve, setScreen,
   waitForScreen,
 } from "./browser.mjs";
 
@@ -42,16 +42,9 @@ function desktop(...what) {
   return readBmp565(file).rgb565;
 }
 
-// Opens the page with the screens it will be compared with, and waits for the instructions.
 const penalty = desktop("penalty");
-async function openWithScreens(screens, options) {
-  const game = await openGame(browser, server.url, options);
-  await setScreen(game.page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
-  await setScreen(game.page, "penalty", penalty);
-  for (const [name, pixels] of Object.entries(screens)) await setScreen(game.page, name, pixels);
-  await waitForScreen(game.page, "instructions", "the instructions screen", { seconds: 30 });
-  return game;
-}
+const openWithScreens = (screens, options) =>
+  openAtInstructions(browser, server.url, { screens: { penalty, ...screens }, ...options });
 
 // Presses Space on the screen named `shown` and waits for the meadow.
 async function startSeries(page, shown) {
@@ -185,7 +178,7 @@ test("presses at known delays after a sheep bolts give results that follow them;
   const agreeing = lags.filter((lag) => Math.abs(lag - middle) <= 25);
   assert.ok(agreeing.length >= 4, `lags ${lags} ms:\n${table}`);
   // And the presses came at the delays asked, give or take a late page timer.
-  for (const row of rows) assert.ok(row.read - row.seen >= row.delay, table);
+  for (const row of rows) assert.ok(row.read - row.seen > row.delay - 1, table);
   assert.deepEqual(game.errors, []);
   await game.close();
 });

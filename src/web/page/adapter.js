@@ -1,12 +1,21 @@
 // The page's side of the adapter (Sdl12Adapter.cpp), run before the game starts.
 
-// How the game's loop gives the browser its turn, once per frame. A message to ourselves comes
-// back as soon as the browser has run what was waiting; setTimeout(0) is held back to 4 ms once
-// nested, which would cap the game at 250 frames a second. The page may choose, for comparisons:
-// Module.meadowYieldKind = "message" (the default), "timeout", or "sleep" (emscripten_sleep(0),
-// which the adapter calls itself).
+// How the game's loop gives the browser its turn, once per frame (Module.meadowYieldKind, for
+// comparisons; bench/run web measures them):
+// - "message": a message to ourselves, which comes back as soon as the browser has run what was
+//   waiting;
+// - "scheduler": scheduler.yield(), made for this, where the browser has it;
+// - "timeout": setTimeout(0), held back to 4 ms once nested, which caps the game at 250 frames a
+//   second;
+// - "sleep": emscripten_sleep(0), a setTimeout too, which the adapter calls itself.
 Module["meadowYield"] = (function () {
-  if (Module["meadowYieldKind"] === "timeout") {
+  var kind = Module["meadowYieldKind"];
+  if (kind === "scheduler" && typeof scheduler !== "undefined" && scheduler.yield) {
+    return function () {
+      return scheduler.yield();
+    };
+  }
+  if (kind === "timeout") {
     return function () {
       return new Promise(function (resolve) {
         setTimeout(resolve, 0);

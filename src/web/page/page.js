@@ -26,7 +26,7 @@ var Module = (function () {
 
   return {
     canvas: canvas,
-    // ?yield=message|timeout|sleep picks how the game's loop yields (adapter.js), for comparisons.
+    // ?yield=message|scheduler|timeout|sleep: how the game's loop yields (adapter.js), to compare.
     meadowYieldKind: new URLSearchParams(location.search).get("yield") || "message",
     // Emscripten reports the data download as "Downloading data... (DONE/TOTAL)".
     setStatus: function (text) {

@@ -1,0 +1,158 @@
+// The web build's figures for docs/PERFORMANCE.md (bench/run web): download size, start time,
+// frames per second of the game's loop for each way of yielding to the browser, how late a page
+// timer fires meanwhile, and the delay from a key event's own time stamp to the game's reading of
+// the press. Headless Debian Chromium, the page served on 127.0.0.1.
+//
+// usage: node bench/web.mjs SITE_DIR [PRESSES]
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { gzipSync } from "node:zlib";
+import { launchBrowser, openAtInstructions, serve } from "../tests/web/browser.mjs";
+
+const site = process.argv[2];
+const presses = Number(process.argv[3] || 75);
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(q * values.length))];
+const fixed = (value, digits = 2) => value.toFixed(digits);
+
+function downloadSize() {
+  console.log("-- download: every file the page loads, as sent gzipped (level 9) and raw");
+  let raw = 0;
+  let gzipped = 0;
+  const files = readdirSync(site).filter((name) => statSync(join(site, name)).isFile());
+  // Browsers fetch one favicon, the 32 px one here.
+  files.push("icons/32x32.png");
+  for (const name of files.sort()) {
+    const body = readFileSync(join(site, name));
+    const sent = name.endsWith(".png") ? body.length : gzipSync(body, { level: 9 }).length;
+    raw += body.length;
+    gzipped += sent;
+    console.log(`${name.padEnd(18)} ${String(body.length).padStart(9)} B raw ${String(sent).padStart(9)} B sent`);
+  }
+  console.log(`${"total".padEnd(18)} ${String(raw).padStart(9)} B raw ${String(gzipped).padStart(9)} B sent` +
+    ` (${fixed(gzipped / 1048576, 3)} MiB)`);
+}
+
+// Navigation to the first flip that shows the instructions, ms on the page's clock (which starts
+// with the navigation).
+async function startTime(browser, url) {
+  const game = await openAtInstructions(browser, url, {
+    init: () => {
+      let module;
+      Object.defineProperty(window, "Module", {
+        configurable: true,
+        get: () => module,
+        set: (value) => {
+          module = value;
+          module.meadowOnFlip = () => {
+            if (window.meadowFirstFlip === undefined) window.meadowFirstFlip = performance.now();
+          };
+        },
+      });
+    },
+  });
+  const first = await game.page.evaluate(() => window.meadowFirstFlip);
+  await game.close();
+  return first;
+}
+
+// Frames per second over `seconds` of a trial's loop, and how late 0-ms-apart timers fire
+// meanwhile, for one way of yielding.
+async function frameRate(browser, url, kind, seconds = 2) {
+  const game = await openAtInstructions(browser, `${url}?yield=${kind}`);
+  const { page } = game;
+  await page.keyboard.press("Space"); // the first trial starts: 1.6 s at least before a sheep bolts
+  await page.waitForTimeout(100);
+  const result = await page.evaluate((seconds) => new Promise((resolve) => {
+    const flips = [];
+    Module.meadowOnFlip = (pixels, now) => flips.push(now);
+    const late = [];
+    const set = performance.now();
+    for (let k = 1; k <= 20; ++k) setTimeout(() => late.push(performance.now() - set - 10 * k), 10 * k);
+    setTimeout(() => {
+      Module.meadowOnFlip = null;
+      const gaps = flips.slice(1).map((t, i) => t - flips[i]);
+      resolve({ fps: (flips.length - 1) / ((flips.at(-1) - flips[0]) / 1000), gaps, late });
+    }, seconds * 1000 * 0.7);
+  }), 1.4);
+  await game.close();
+  return result;
+}
+
+// Space presses sent through Chromium's input pipeline while trials and pauses run: a false start
+// then four presses in its pause, trial after trial; each press's delay from its event's time stamp
+// to the game's taking it from the queue.
+async function pressDelays(browser, url, count) {
+  const game = await openAtInstructions(browser, url);
+  const { page } = game;
+  await page.evaluate(() => {
+    window.meadowStamps = [];
+    window.meadowReads = [];
+    addEventListener("keydown", (event) => window.meadowStamps.push(event.timeStamp), true);
+    Module.meadowOnPressRead = (now) => window.meadowReads.push(now);
+  });
+  await page.keyboard.press("Space"); // leaves the instructions: not counted
+  await page.waitForTimeout(200);
+  const counted = [];
+  let sent = 1;
+  while (counted.length < count) {
+    for (let trial = 0; trial < 5 && counted.length < count; ++trial) {
+      for (let k = 0; k < 5 && counted.length < count; ++k) {
+        counted.push(sent++);
+        await page.keyboard.press("Space");
+        await page.waitForTimeout(250 + Math.random() * 100);
+      }
+      await page.waitForTimeout(400); // the 1.5 s pause over: the next press is a false start
+    }
+    await page.waitForTimeout(800); // the score screen: its leaving press is not counted
+    await page.keyboard.press("Space");
+    sent++;
+    await page.waitForTimeout(200);
+  }
+  await page.waitForTimeout(200);
+  const { stamps, reads } = await page.evaluate(() => ({ stamps: window.meadowStamps, reads: window.meadowReads }));
+  await game.close();
+  if (stamps.length !== reads.length) throw new Error(`${stamps.length} presses but ${reads.length} read`);
+  return counted.map((n) => reads[n] - stamps[n]);
+}
+
+const server = await serve(site);
+const browser = await launchBrowser();
+try {
+  console.log(`Chromium ${browser.version()}, page at ${server.url}`);
+  downloadSize();
+
+  const starts = [];
+  for (let k = 0; k < 7; ++k) starts.push(await startTime(browser, server.url));
+  console.log(`-- start: navigation to the instructions on the canvas, 7 loads: median ${fixed(median(starts), 0)} ms` +
+    ` (min ${fixed(Math.min(...starts), 0)}, max ${fixed(Math.max(...starts), 0)})`);
+
+  console.log("-- frames of a trial's loop per way of yielding, 3 rounds taking turns; page timers' lateness");
+  const kinds = ["message", "scheduler", "timeout", "sleep"];
+  const runs = Object.fromEntries(kinds.map((kind) => [kind, []]));
+  for (let round = 0; round < 3; ++round) {
+    for (const kind of kinds) runs[kind].push(await frameRate(browser, server.url, kind));
+  }
+  for (const kind of kinds) {
+    const gaps = runs[kind].flatMap((run) => run.gaps);
+    const late = runs[kind].flatMap((run) => run.late);
+    console.log(`${kind.padEnd(8)} ${fixed(median(runs[kind].map((run) => run.fps)), 0).padStart(6)} frames/s` +
+      `  frame median ${fixed(median(gaps), 3)} ms, p99 ${fixed(quantile(gaps, 0.99))} ms, max ${fixed(Math.max(...gaps))} ms` +
+      `  timer late median ${fixed(median(late))} ms, max ${fixed(Math.max(...late))} ms`);
+  }
+
+  const delays = await pressDelays(browser, server.url, presses);
+  const mean = delays.reduce((a, b) => a + b, 0) / delays.length;
+  const sd = Math.sqrt(delays.reduce((a, b) => a + (b - mean) ** 2, 0) / (delays.length - 1));
+  console.log(`-- key event time stamp to the game's reading, ${delays.length} presses in trials and pauses:` +
+    ` bias (mean) ${fixed(mean)} ms, spread (sd) ${fixed(sd)} ms, median ${fixed(median(delays))} ms,` +
+    ` p95 ${fixed(quantile(delays, 0.95))} ms, min ${fixed(Math.min(...delays))} ms, max ${fixed(Math.max(...delays))} ms`);
+} finally {
+  await browser.close();
+  await server.close();
+}
