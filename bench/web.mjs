@@ -93,7 +93,11 @@ async function pressDelays(browser, url, count) {
   await page.evaluate(() => {
     window.meadowStamps = [];
     window.meadowReads = [];
-    addEventListener("keydown", (event) => window.meadowStamps.push(event.timeStamp), true);
+    window.meadowDispatched = [];
+    addEventListener("keydown", (event) => {
+      window.meadowStamps.push(event.timeStamp);
+      window.meadowDispatched.push(performance.now());
+    }, true);
     Module.meadowOnPressRead = (now) => window.meadowReads.push(now);
   });
   await page.keyboard.press("Space"); // leaves the instructions: not counted
@@ -115,10 +119,11 @@ async function pressDelays(browser, url, count) {
     await page.waitForTimeout(200);
   }
   await page.waitForTimeout(200);
-  const { stamps, reads } = await page.evaluate(() => ({ stamps: window.meadowStamps, reads: window.meadowReads }));
+  const { stamps, dispatched, reads } = await page.evaluate(() =>
+    ({ stamps: window.meadowStamps, dispatched: window.meadowDispatched, reads: window.meadowReads }));
   await game.close();
   if (stamps.length !== reads.length) throw new Error(`${stamps.length} presses but ${reads.length} read`);
-  return counted.map((n) => reads[n] - stamps[n]);
+  return counted.map((n) => ({ total: reads[n] - stamps[n], browser: dispatched[n] - stamps[n], game: reads[n] - dispatched[n] }));
 }
 
 const server = await serve(site);
@@ -146,12 +151,17 @@ try {
       `  timer late median ${fixed(median(late))} ms, max ${fixed(Math.max(...late))} ms`);
   }
 
-  const delays = await pressDelays(browser, server.url, presses);
-  const mean = delays.reduce((a, b) => a + b, 0) / delays.length;
-  const sd = Math.sqrt(delays.reduce((a, b) => a + (b - mean) ** 2, 0) / (delays.length - 1));
-  console.log(`-- key event time stamp to the game's reading, ${delays.length} presses in trials and pauses:` +
-    ` bias (mean) ${fixed(mean)} ms, spread (sd) ${fixed(sd)} ms, median ${fixed(median(delays))} ms,` +
-    ` p95 ${fixed(quantile(delays, 0.95))} ms, min ${fixed(Math.min(...delays))} ms, max ${fixed(Math.max(...delays))} ms`);
+  const rows = await pressDelays(browser, server.url, presses);
+  console.log(`-- key event time stamp to the game's reading, ${rows.length} presses in trials and pauses;` +
+    " the browser's part (time stamp to the page's first listener) and the game's (listener to reading)");
+  for (const part of ["total", "browser", "game"]) {
+    const delays = rows.map((row) => row[part]);
+    const mean = delays.reduce((a, b) => a + b, 0) / delays.length;
+    const sd = Math.sqrt(delays.reduce((a, b) => a + (b - mean) ** 2, 0) / (delays.length - 1));
+    console.log(`${part.padEnd(8)} bias (mean) ${fixed(mean)} ms, spread (sd) ${fixed(sd)} ms,` +
+      ` median ${fixed(median(delays))} ms, p95 ${fixed(quantile(delays, 0.95))} ms,` +
+      ` min ${fixed(Math.min(...delays))} ms, max ${fixed(Math.max(...delays))} ms`);
+  }
 } finally {
   await browser.close();
   await server.close();

@@ -10,7 +10,19 @@
 // - "sleep": emscripten_sleep(0), a setTimeout too, which the adapter calls itself.
 Module["meadowYield"] = (function () {
   var kind = Module["meadowYieldKind"];
-  if (kind === "scheduler" && typeof scheduler !== "undefined" && scheduler.yield) {
+  var hasYield = typeof scheduler !== "undefined" && typeof scheduler.yield === "function";
+  if (kind === "mixed" && hasYield) {
+    var lastTimeout = performance.now();
+    return function () {
+      var now = performance.now();
+      if (now - lastTimeout < 4) return scheduler.yield();
+      lastTimeout = now;
+      return new Promise(function (resolve) {
+        setTimeout(resolve, 0);
+      });
+    };
+  }
+  if (kind === "scheduler" && hasYield) {
     return function () {
       return scheduler.yield();
     };
@@ -22,14 +34,28 @@ Module["meadowYield"] = (function () {
       });
     };
   }
+  // After a key press or a tap, the browser puts drawing ahead of ordinary tasks such as this
+  // message, up to a display frame: the game would take the press that much later. So a press also
+  // wakes the game at once, from a listener that runs after SDL's own has queued the press.
   var channel = new MessageChannel();
-  var waiting = [];
-  channel.port1.onmessage = function () {
-    waiting.shift()();
-  };
+  var resume = null;
+  function wake() {
+    var waiting = resume;
+    resume = null;
+    if (waiting) waiting();
+  }
+  channel.port1.onmessage = wake;
+  var listening = false;
   return function () {
+    // SDL's listeners on the window come with the game's window; ours go after them.
+    if (!listening) {
+      listening = true;
+      ["keydown", "mousedown", "touchstart"].forEach(function (type) {
+        addEventListener(type, wake);
+      });
+    }
     return new Promise(function (resolve) {
-      waiting.push(resolve);
+      resume = resolve;
       channel.port2.postMessage(null);
     });
   };
