@@ -183,7 +183,7 @@ test("presses at known delays after a sheep bolts give results that follow them;
   await game.close();
 });
 
-test("the page stays responsive while a trial runs, and plays without sound", async () => {
+test("the page stays responsive while a trial runs, plays without sound, and fits the window", async () => {
   const game = await openWithScreens({}, {
     init: () => {
       delete window.AudioContext;
@@ -207,6 +207,13 @@ test("the page stays responsive while a trial runs, and plays without sound", as
   lateness.sort((a, b) => a - b);
   assert.ok(lateness[10] <= 5, `median timer delay ${lateness[10]} ms: ${lateness}`);
   assert.ok(game.log.some((line) => line.startsWith("No sound in this browser")), game.log.join("\n"));
+  // The screen takes the largest whole factor that fits the window, again after a resize.
+  const size = () => page.evaluate(() => [document.getElementById("canvas").style.width,
+    document.getElementById("canvas").style.height].join(" x "));
+  assert.equal(await size(), "1280px x 960px");
+  await page.setViewportSize({ width: 700, height: 500 });
+  await page.waitForFunction(() => document.getElementById("canvas").style.width === "640px");
+  assert.equal(await size(), "640px x 480px");
   assert.deepEqual(game.errors, []);
   await game.close();
 });
