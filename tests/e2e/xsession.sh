@@ -7,14 +7,14 @@ E2E_PATIENCE="${E2E_PATIENCE:-60}"
 
 E2E_WORK="$(mktemp -d /tmp/meadow-e2e-XXXXXX)"
 E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-XVFB_PID=""
+source "$E2E_DIR/../support/xvfb.sh"
 GAME_PID=""
 GAME_WINDOW=""
 
 e2e_cleanup() {
     # SDL turns SIGTERM into a quit request; a stuck game needs SIGKILL.
     [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    xvfb_stop
     rm -rf "$E2E_WORK"
 }
 trap e2e_cleanup EXIT
@@ -24,24 +24,9 @@ fail() {
     exit 1
 }
 
-# Starts Xvfb on the first free display from :91 on; -noreset keeps it up when the readiness
-# probe disconnects.
+# Starts Xvfb at 16-bit depth on the first free display from :91 on.
 start_xvfb() {
-    local n i
-    for n in $(seq 91 140); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 640x480x16 -noreset -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        export DISPLAY=":$n"
-        for i in $(seq 1 $((E2E_PATIENCE * 10))); do
-            xdpyinfo >/dev/null 2>&1 && return 0
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$XVFB_PID" 2>/dev/null
-        XVFB_PID=""
-    done
-    fail "no Xvfb display could be started"
+    xvfb_start 91 140 640x480x16 "$E2E_WORK/xvfb.log" $((E2E_PATIENCE * 10))
 }
 
 # start_game EXE DATA_DIR: runs the game in DATA_DIR and waits for its window.

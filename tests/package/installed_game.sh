@@ -10,7 +10,7 @@ PACKAGE_TESTS="$MEADOW_SOURCE/tests/package"
 E2E_TESTS="$MEADOW_SOURCE/tests/e2e"
 GAME_DATA="$MEADOW_SOURCE/data"
 GAME_WORK="$(mktemp -d "${TMPDIR:-/tmp}/meadow-installed-game-XXXXXX")"
-xvfb_pid=""
+source "$MEADOW_SOURCE/tests/support/xvfb.sh"
 game_pid=""
 window=""
 factor=""
@@ -18,7 +18,7 @@ factor=""
 game_cleanup() {
     # SDL turns SIGTERM into a quit request; a stuck game needs SIGKILL.
     [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_stop
     rm -rf "$GAME_WORK"
 }
 trap game_cleanup EXIT
@@ -30,27 +30,7 @@ fail() {
 
 # start_xvfb WxH: Xvfb at 24-bit depth on the first free display from :200 on.
 start_xvfb() {
-    local n
-    for n in $(seq 200 249); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 "$1x24" -noreset -nolisten tcp >"$GAME_WORK/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 1 100); do
-            xdpyinfo >/dev/null 2>&1 && return 0
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$xvfb_pid" 2>/dev/null
-        xvfb_pid=""
-    done
-    fail "no Xvfb display could be started"
-}
-
-stop_xvfb() {
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
+    xvfb_start 200 249 "$1x24" "$GAME_WORK/xvfb.log" 100
 }
 
 # start_game: the installed launcher from /, as a desktop menu starts it; waits for the window.

@@ -1,0 +1,31 @@
+# Sourced by the end-to-end runs (tests/e2e/xsession.sh) and the installed-game tests
+# (tests/package/installed_game.sh): one way to bring up a private X server with no window manager.
+XVFB_PID=""
+
+# xvfb_start FIRST LAST SCREEN LOG TRIES: Xvfb with SCREEN (WxHxDEPTH) on the first free display
+# from :FIRST to :LAST, its output in LOG; -noreset keeps it up when the readiness probe
+# disconnects. Waits up to TRIES tenths of a second for each display to answer. Sets XVFB_PID and
+# DISPLAY; calls the caller's fail when no display could be started.
+xvfb_start() {
+    local n
+    for n in $(seq "$1" "$2"); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 "$3" -noreset -nolisten tcp >"$4" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        for _ in $(seq 1 "$5"); do
+            xdpyinfo >/dev/null 2>&1 && return 0
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$XVFB_PID" 2>/dev/null
+        XVFB_PID=""
+    done
+    fail "no Xvfb display could be started"
+}
+
+# xvfb_stop: ends the server xvfb_start started, if any.
+xvfb_stop() {
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+}
