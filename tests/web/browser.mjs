@@ -10,7 +10,6 @@ export { serve } from "../../scripts/serve-web.mjs";
 export const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 export const dataDir = join(root, "data");
 export const width = 320; // the game's screen, pixels
-export const height = 240;
 
 // Headless, and none of Chromium's own network traffic, which this machine's network refuses.
 export function launchBrowser() {

@@ -10,19 +10,7 @@
 // - "sleep": emscripten_sleep(0), a setTimeout too, which the adapter calls itself.
 Module["meadowYield"] = (function () {
   var kind = Module["meadowYieldKind"];
-  var hasYield = typeof scheduler !== "undefined" && typeof scheduler.yield === "function";
-  if (kind === "mixed" && hasYield) {
-    var lastTimeout = performance.now();
-    return function () {
-      var now = performance.now();
-      if (now - lastTimeout < 4) return scheduler.yield();
-      lastTimeout = now;
-      return new Promise(function (resolve) {
-        setTimeout(resolve, 0);
-      });
-    };
-  }
-  if (kind === "scheduler" && hasYield) {
+  if (kind === "scheduler" && typeof scheduler !== "undefined" && scheduler.yield) {
     return function () {
       return scheduler.yield();
     };
