@@ -5,6 +5,11 @@
 //        desktop_screen DATA_DIR OUT.bmp penalty                the meadow with the false-start
 //                                                               sign, as after a false start,
 //                                                               without the herd
+//        desktop_screen DATA_DIR OUT.bmp particles [X Y FRAME]...
+//                                                               the meadow with sleepers' "zzz"
+//                                                               particles (translucent) drawn
+//                                                               in order at the given corners
+//                                                               and frames, without the herd
 #include <SDL.h>
 #include <unistd.h>
 
@@ -13,6 +18,7 @@
 #include <cstring>
 
 #include "Game.h"
+#include "Herd.h"
 #include "Platform.h"
 #include "ScoreScreen.h"
 
@@ -21,8 +27,38 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: desktop_screen DATA_DIR OUT.bmp score R1 R2 R3 R4 R5\n"
-                 "       desktop_screen DATA_DIR OUT.bmp penalty\n");
+                 "       desktop_screen DATA_DIR OUT.bmp penalty\n"
+                 "       desktop_screen DATA_DIR OUT.bmp particles [X Y FRAME]...\n");
     return 2;
+}
+
+// The herd's pools hold this many particles in all; each given particle takes one of them.
+constexpr int particleCount = Herd::poolCount * Herd::particlesPerPool;
+
+bool readInt(const char *text, long &value) {
+    char *end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return *text != '\0' && *end == '\0';
+}
+
+// Draws `count` particles given as X Y FRAME triples in `argv` with the herd's own particles,
+// made translucent as the herd makes the ones it emits; false when a number is not one.
+bool drawParticles(Herd &herd, SDL_Surface *screen, char **argv, int count) {
+    for (int k = 0; k < count; ++k) {
+        long x, y, frame;
+        if (!readInt(argv[3 * k], x) || !readInt(argv[3 * k + 1], y) ||
+            !readInt(argv[3 * k + 2], frame) || frame < 0) {
+            return false;
+        }
+        ZemBullet *particle = herd.pools[k / Herd::particlesPerPool]->at(
+            static_cast<unsigned>(k % Herd::particlesPerPool));
+        particle->setAlpha(Herd::particleAlpha);
+        particle->setFrame(static_cast<unsigned>(frame));
+        particle->setPosition(static_cast<int>(x), static_cast<int>(y));
+        particle->syncDrawPosition();
+        particle->draw(screen);
+    }
+    return true;
 }
 
 }  // namespace
@@ -30,12 +66,14 @@ int usage() {
 int main(int argc, char **argv) {
     const bool score = argc == 9 && std::strcmp(argv[3], "score") == 0;
     const bool penalty = argc == 4 && std::strcmp(argv[3], "penalty") == 0;
-    if (!score && !penalty) return usage();
+    const int particles = argc >= 4 && std::strcmp(argv[3], "particles") == 0 ? (argc - 4) / 3 : -1;
+    if (particles >= 0 && ((argc - 4) % 3 != 0 || particles > particleCount)) return usage();
+    if (!score && !penalty && particles < 0) return usage();
     Sint32 results[ScoreScreen::resultCount] = {};
     for (int k = 0; score && k < ScoreScreen::resultCount; ++k) {
-        char *end = nullptr;
-        results[k] = static_cast<Sint32>(std::strtol(argv[4 + k], &end, 10));
-        if (*argv[4 + k] == '\0' || *end != '\0') return usage();
+        long result;
+        if (!readInt(argv[4 + k], result)) return usage();
+        results[k] = static_cast<Sint32>(result);
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     // The game reads its pictures by bare name from the working directory.
@@ -56,7 +94,11 @@ int main(int argc, char **argv) {
         // Never destroyed, as in the game; the process ends right after.
         Game *game = new Game(screen);
         game->drawBackground();
-        game->penalty->update(0, 0);
+        if (penalty) {
+            game->penalty->update(0, 0);
+        } else if (!drawParticles(*game->herd, screen, argv + 4, particles)) {
+            return usage();
+        }
     }
     const int saved = SDL_SaveBMP(screen, argv[2]);
     SDL_Quit();
