@@ -2,13 +2,17 @@
 // Serves a built page (scripts/web-build's site folder) on 127.0.0.1, as any static web server
 // would, with two headers that make the page cross-origin isolated, so that performance.now()
 // and the game's clock tick in microseconds rather than 0.1 ms; the game runs without them too.
-// Compressible files go gzipped to a browser that asks, as most servers send them.
+// Compressible files go gzipped to a browser that accepts gzip, as most servers send them.
+//
+// No request ends the server: one it cannot parse gets 400, a method other than GET and HEAD 405,
+// a path outside the site 404 (symbolic links included), and a fault while answering 500.
 //
 // usage: serve-web.mjs SITE_DIR [PORT]   (port 0 or none: any free port; prints the address)
 import { createServer } from "node:http";
-import { readFile } from "node:fs/promises";
+import { constants, promises as fs } from "node:fs";
 import { extname, join, normalize, sep } from "node:path";
-import { gzipSync } from "node:zlib";
+import { promisify } from "node:util";
+import { gzip } from "node:zlib";
 import { pathToFileURL } from "node:url";
 
 const types = {
@@ -19,40 +23,175 @@ const types = {
   ".png": "image/png",
 };
 
-// Starts serving `site`; resolves to { url, close() }.
-export function serve(site, port = 0) {
+// The gzip rule, shared with bench/web.mjs's download figures: every file but a PNG, which is
+// compressed already, goes gzipped at level 9 (the smallest; each file is compressed only once).
+export const compressible = (path) => extname(path) !== ".png";
+const gzipAsync = promisify(gzip);
+export const compress = (body) => gzipAsync(body, { level: 9 });
+
+// Whether an Accept-Encoding header lets gzip through: its own entry's weight if it has one,
+// otherwise that of "*"; q=0 refuses. No header at all: the body goes as it is.
+function acceptsGzip(header) {
+  if (header === undefined) return false;
+  const weights = new Map();
+  for (const entry of header.split(",")) {
+    const [name, ...parameters] = entry.split(";").map((part) => part.trim());
+    if (!name) continue;
+    let weight = 1;
+    for (const parameter of parameters) {
+      const [key, value = ""] = parameter.split("=").map((part) => part.trim());
+      if (key.toLowerCase() !== "q") continue;
+      // 0 to 1 with at most three decimals; anything else refuses rather than guesses.
+      weight = /^(0(\.\d{0,3})?|1(\.0{0,3})?)$/.test(value) ? Number(value) : 0;
+    }
+    const coding = name.toLowerCase() === "x-gzip" ? "gzip" : name.toLowerCase();
+    weights.set(coding, Math.max(weights.get(coding) ?? 0, weight));
+  }
+  return (weights.get("gzip") ?? weights.get("*") ?? 0) > 0;
+}
+
+const allowed = "GET, HEAD";
+// What a path that names no readable file in the site fails with.
+const missing = new Set(["ENOENT", "ENOTDIR", "ELOOP", "ENAMETOOLONG", "EACCES", "ENXIO"]);
+
+// The path a request names, decoded, or null when it cannot be parsed: a bad escape or UTF-8
+// sequence, a NUL, an absolute-form target that is no http(s) URL, or none of the two forms.
+function requestedPath(target) {
+  try {
+    let url;
+    if (target.startsWith("/")) url = new URL(`http://localhost${target}`);
+    else if (/^https?:\/\//i.test(target)) url = new URL(target);
+    else return null;
+    const path = decodeURIComponent(url.pathname);
+    return path.includes("\0") ? null : path;
+  } catch {
+    return null;
+  }
+}
+
+// Answers with a status and no body.
+function answer(response, status, headers = {}) {
+  response.writeHead(status, { ...headers, "Content-Length": 0 }).end();
+}
+
+// Starts serving `site`; resolves to { url, close() }. `compress` stands in for gzip in tests
+// that count compressions.
+export function serve(site, port = 0, { compress: compressBody = compress } = {}) {
   const root = normalize(site + sep);
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
-    // Nothing outside the site, whatever the path says.
-    if (!file.startsWith(root) || !(extname(file) in types)) {
-      response.writeHead(404).end();
+  // Per file: its version when read (device, inode, size, modification time), its bytes and,
+  // once asked for, its gzipped bytes, both promises shared by the requests that come meanwhile.
+  const cache = new Map();
+  // Per connection: when every response begun on it has finished, so that a 400 for a
+  // malformed request pipelined behind a good one goes after the good one's answer.
+  const settled = new WeakMap();
+  const version = (stat) => `${stat.dev}:${stat.ino}:${stat.size}:${stat.mtimeMs}`;
+
+  // The cache entry of the regular file at `path` as it is now, or null for anything else.
+  async function file(path) {
+    // Non-blocking open: a FIFO named like a page must not hold the server up.
+    const handle = await fs.open(path, constants.O_RDONLY | constants.O_NONBLOCK);
+    try {
+      const stat = await handle.stat();
+      if (!stat.isFile()) return null;
+      const known = cache.get(path);
+      if (known?.version === version(stat)) return known;
+      const entry = { version: version(stat), body: handle.readFile(), gzipped: null };
+      cache.set(path, entry);
+      // Unreadable, or changed while read: answered (or failed) once, not kept.
+      const kept = await entry.body.then(async () => version(await handle.stat()) === entry.version, () => false);
+      if (!kept && cache.get(path) === entry) cache.delete(path);
+      return entry;
+    } finally {
+      await handle.close();
+    }
+  }
+
+  async function respond(request, response) {
+    if (request.method !== "GET" && request.method !== "HEAD") {
+      answer(response, 405, { Allow: allowed });
       return;
     }
-    let body;
+    const path = requestedPath(request.url);
+    if (path === null) {
+      answer(response, 400);
+      return;
+    }
+    const name = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
+    if (!(extname(name) in types)) {
+      answer(response, 404);
+      return;
+    }
+    let entry = null;
     try {
-      body = await readFile(file);
-    } catch {
-      response.writeHead(404).end();
+      // Nothing outside the site, whatever the path says or a link points to.
+      const real = await fs.realpath(name);
+      if (real.startsWith((await fs.realpath(root)) + sep)) entry = await file(real);
+    } catch (error) {
+      // No such file is a 404; any other failure (a file too large to read, say) a 500.
+      if (!missing.has(error.code)) throw error;
+    }
+    if (!entry) {
+      answer(response, 404);
       return;
     }
     const headers = {
-      "Content-Type": types[extname(file)],
+      "Content-Type": types[extname(name)],
       "Cache-Control": "no-cache",
       "Cross-Origin-Opener-Policy": "same-origin",
       "Cross-Origin-Embedder-Policy": "require-corp",
     };
-    if (extname(file) !== ".png" && /\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
-      body = gzipSync(body, { level: 9 });
-      headers["Content-Encoding"] = "gzip";
+    let body = await entry.body;
+    if (compressible(name)) {
+      headers.Vary = "Accept-Encoding";
+      if (acceptsGzip(request.headers["accept-encoding"])) {
+        entry.gzipped ??= compressBody(body);
+        body = await entry.gzipped.catch((error) => {
+          entry.gzipped = null;
+          throw error;
+        });
+        headers["Content-Encoding"] = "gzip";
+      }
     }
     headers["Content-Length"] = body.length;
     response.writeHead(200, headers).end(request.method === "HEAD" ? undefined : body);
+  }
+
+  const server = createServer((request, response) => {
+    const socket = request.socket;
+    const done = new Promise((resolve) => response.once("close", resolve));
+    settled.set(socket, Promise.all([settled.get(socket), done]).then(() => {}));
+    respond(request, response).catch((error) => {
+      console.error(`serve-web: ${request.method} ${request.url}: ${error.message}`);
+      if (!response.headersSent) answer(response, 500);
+      else response.destroy();
+    });
+  });
+  // A request the parser refused, or a connection that failed: answered when it can be, after
+  // whatever is still being answered on the connection, then closed.
+  server.on("clientError", (error, socket) => {
+    const status = error.code === "HPE_HEADER_OVERFLOW" ? "431 Request Header Fields Too Large"
+      : error.code === "ERR_HTTP_REQUEST_TIMEOUT" ? "408 Request Timeout"
+      : error.code?.startsWith("HPE_") ? "400 Bad Request" : null;
+    if (!status || !socket.writable) {
+      socket.destroy();
+      return;
+    }
+    Promise.resolve(settled.get(socket)).then(() => {
+      if (socket.writable) socket.end(`HTTP/1.1 ${status}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n`);
+      else socket.destroy();
+    });
+  });
+  // CONNECT is no request for a page; without this the connection would close unanswered.
+  server.on("connect", (request, socket) => {
+    socket.on("error", () => socket.destroy());
+    socket.end(`HTTP/1.1 405 Method Not Allowed\r\nAllow: ${allowed}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n`);
   });
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => {
+      server.off("error", reject);
+      // From here on a failure to accept (too many open files, say) is told, not fatal.
+      server.on("error", (error) => console.error(`serve-web: ${error.message}`));
       resolve({
         url: `http://127.0.0.1:${server.address().port}/`,
         close: () => new Promise((done) => server.close(done)),
