@@ -6,7 +6,7 @@
 // usage: node bench/web.mjs SITE_DIR [PRESSES]
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { gzipSync } from "node:zlib";
+import { compress, compressible } from "../scripts/serve-web.mjs";
 import { launchBrowser, openAtInstructions, serve } from "../tests/web/browser.mjs";
 
 const site = process.argv[2];
@@ -20,8 +20,9 @@ const median = (values) => {
 const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(q * values.length))];
 const fixed = (value, digits = 2) => value.toFixed(digits);
 
-function downloadSize() {
-  console.log("-- download: every file the page loads, as sent gzipped (level 9) and raw");
+// As scripts/serve-web.mjs sends them to a browser that accepts gzip.
+async function downloadSize() {
+  console.log("-- download: every file the page loads, as sent gzipped and raw");
   let raw = 0;
   let gzipped = 0;
   const files = readdirSync(site).filter((name) => statSync(join(site, name)).isFile());
@@ -29,7 +30,7 @@ function downloadSize() {
   files.push("icons/32x32.png");
   for (const name of files.sort()) {
     const body = readFileSync(join(site, name));
-    const sent = name.endsWith(".png") ? body.length : gzipSync(body, { level: 9 }).length;
+    const sent = compressible(name) ? (await compress(body)).length : body.length;
     raw += body.length;
     gzipped += sent;
     console.log(`${name.padEnd(18)} ${String(body.length).padStart(9)} B raw ${String(sent).padStart(9)} B sent`);
@@ -61,14 +62,15 @@ async function startTime(browser, url) {
   return first;
 }
 
-// Frames per second over `seconds` of a trial's loop, and how late 0-ms-apart timers fire
-// meanwhile, for one way of yielding.
-async function frameRate(browser, url, kind, seconds = 2) {
+// Frames per second over 0.98 s of a trial's loop, and how late 20 timers set 10 ms apart fire
+// meanwhile, for one way of yielding. The 0.98 s and the 100 ms before them end before the first
+// sheep can bolt.
+async function frameRate(browser, url, kind) {
   const game = await openAtInstructions(browser, `${url}?yield=${kind}`);
   const { page } = game;
   await page.keyboard.press("Space"); // the first trial starts: 1.6 s at least before a sheep bolts
   await page.waitForTimeout(100);
-  const result = await page.evaluate((seconds) => new Promise((resolve) => {
+  const result = await page.evaluate((measured) => new Promise((resolve) => {
     const flips = [];
     Module.meadowOnFlip = (pixels, now) => flips.push(now);
     const late = [];
@@ -78,8 +80,8 @@ async function frameRate(browser, url, kind, seconds = 2) {
       Module.meadowOnFlip = null;
       const gaps = flips.slice(1).map((t, i) => t - flips[i]);
       resolve({ fps: (flips.length - 1) / ((flips.at(-1) - flips[0]) / 1000), gaps, late });
-    }, seconds * 1000 * 0.7);
-  }), 1.4);
+    }, measured);
+  }), 980);
   await game.close();
   return result;
 }
@@ -130,7 +132,7 @@ const server = await serve(site);
 const browser = await launchBrowser();
 try {
   console.log(`Chromium ${browser.version()}, page at ${server.url}`);
-  downloadSize();
+  await downloadSize();
 
   const starts = [];
   for (let k = 0; k < 7; ++k) starts.push(await startTime(browser, server.url));
