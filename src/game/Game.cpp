@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "InputEvents.h"
 #include "PictureLoader.h"
 #include "PlayerInput.h"
 #include "ScoreScreen.h"
@@ -59,7 +60,7 @@ Game::Frame Game::playFrame(bool showPenalty) {
     SDL_Flip(screen);
     Frame frame = {SDL_GetTicks(), PlayerAction::Ignored};
     SDL_Event event;
-    if (SDL_PollEvent(&event)) frame.action = actionFor(event);
+    if (pollInput(&event)) frame.action = actionFor(event);
     return frame;
 }
 

@@ -1,5 +1,6 @@
 #include "ZemSplashScreen.h"
 
+#include "InputEvents.h"
 #include "PictureLoader.h"
 
 ZemSplashScreen::ZemSplashScreen(const char *fileName)
@@ -32,7 +33,7 @@ bool drawSplashFrame(ZemSplashScreen *screen, SDL_Surface *display) {
     screen->onFrame(display);
     // One event per frame; the ending frame is still drawn in full.
     SDL_Event event;
-    const bool ends = SDL_PollEvent(&event) && endsSplash(event.type);
+    const bool ends = pollInput(&event) && endsSplash(event.type);
     SDL_BlitSurface(screen->image, &screen->rect, display, nullptr);
     screen->onDraw(display);
     SDL_Flip(display);
@@ -43,7 +44,7 @@ void showScreen(ZemSplashScreen *screen) {
     SDL_Surface *display = SDL_GetVideoSurface();
     SDL_Event event;
     // A press made before the screen appeared must not dismiss it.
-    while (SDL_PollEvent(&event)) {
+    while (pollInput(&event)) {
     }
     screen->onShow(display);
     bool done = false;

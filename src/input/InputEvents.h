@@ -1,0 +1,22 @@
+#ifndef MEADOW_INPUT_INPUTEVENTS_H
+#define MEADOW_INPUT_INPUTEVENTS_H
+
+#include <SDL.h>
+
+// The game's events: SDL's, with what a platform's own input stands for on the console.
+
+// The console's L shoulder button (joystick 0), which a tap or a click stands for in the browser:
+// it reacts in a trial and leaves a splash screen, as the button does on the console.
+constexpr Uint8 pointerButton = 10;
+
+// SDL_PollEvent for the game, which takes every event through here. In the browser's build
+// (MEADOW_POINTER_AS_BUTTON) the left mouse button, which a click and a tap both are to SDL, comes
+// as pointerButton; elsewhere every event comes as SDL gives it (the desktop's game ignores the
+// mouse in a trial).
+int pollInput(SDL_Event *event);
+
+// Makes a press or release of the left mouse button pointerButton's on joystick 0, in place;
+// leaves any other event alone. True when it changed the event.
+bool pointerAsButton(SDL_Event &event);
+
+#endif
