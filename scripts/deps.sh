@@ -3,10 +3,12 @@
 # ensure_packages PACKAGE...: installs the missing ones with apt-get when running as root;
 # otherwise prints the one line to run and stops.
 ensure_packages() {
-    local missing=() package
+    local missing=() package status
     for package in "$@"; do
-        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
-            missing+=("$package")
+        # Taken whole, then searched: grep -q at the end of a pipe may stop reading before the
+        # writer is done, and its SIGPIPE fails the pipe under pipefail.
+        status="$(dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null)" || true
+        grep -qx 'install ok installed' <<<"$status" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
@@ -62,7 +64,9 @@ DEB_SRC_ENTRY='Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookw
 # ensure_deb_src: adds Debian's source packages to apt's sources when apt knows none, as root;
 # otherwise prints the one line to run and stops.
 ensure_deb_src() {
-    apt-cache showsrc libsdl2 2>/dev/null | grep -q '^Package:' && return 0
+    local known
+    known="$(apt-cache showsrc libsdl2 2>/dev/null)" || true
+    grep -q '^Package:' <<<"$known" && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "apt-get source needs Debian's source packages; add them with:"
         echo "  printf '$DEB_SRC_ENTRY' | sudo tee $DEB_SRC_FILE && sudo apt-get update"
