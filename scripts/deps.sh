@@ -1,4 +1,6 @@
 # Sourced by scripts/play and scripts/test: installs the Debian packages a step needs.
+# shellcheck shell=bash
+# shellcheck disable=SC2034 # the package lists are read by the scripts that source this file
 
 # ensure_packages PACKAGE...: installs the missing ones with apt-get when running as root;
 # otherwise prints the one line to run and stops.
@@ -26,10 +28,11 @@ PLAY_PACKAGES=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libsd
 
 # What the tests, the end-to-end runs, the data generator and the benchmarks need on top; clang
 # and its runtime libraries (libFuzzer) build the fuzz targets; SDL 1.2's compatibility layer over
-# SDL 2, installed beside classic SDL 1.2, is the second SDL the suite runs on.
+# SDL 2, installed beside classic SDL 1.2, is the second SDL the suite runs on; shellcheck and
+# clang-format check the scripts and the C++ sources.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
     python3 python3-pil python3-numpy python3-xlib fonts-dejavu-core
-    clang-14 libclang-rt-14-dev libsdl1.2-compat)
+    clang-14 libclang-rt-14-dev libsdl1.2-compat shellcheck clang-format-14)
 
 # What the 32-bit ARM stage of scripts/test needs: the armel cross compiler, qemu to run its
 # programs, and debootstrap to fetch the armel sysroot (see scripts/armel-sysroot).
