@@ -38,13 +38,23 @@ touch "$work/layer/libSDL-1.2.so.0"
 
 # The game's stand-in. Each start adds a line to starts.log: "launcher" when it runs in the
 # launcher's own process (exec'd), "child" when the launcher waits for it, and the audio driver.
+# Its process id goes to game.pid.
 cat >"$work/prefix/lib/meadow/meadow" <<EOF
 #!/bin/sh
-who=child
-[ "\$\$" = "\$(cat "$work/launcher.pid" 2>/dev/null)" ] && who=launcher
-echo "\$who:\${SDL_AUDIODRIVER-unset}" >>"$work/starts.log"
+work="$work"
 EOF
 cat >>"$work/prefix/lib/meadow/meadow" <<'EOF'
+echo $$ >"$work/game.pid"
+who=child
+[ "$$" = "$(cat "$work/launcher.pid" 2>/dev/null)" ] && who=launcher
+echo "$who:${SDL_AUDIODRIVER-unset}" >>"$work/starts.log"
+
+# signal_state NUMBER: how the game got signal NUMBER, "ignored" or "default".
+signal_state() {
+    mask=$(sed -n 's/^SigIgn:[[:space:]]*//p' "/proc/$$/status")
+    if [ $((0x$mask >> ($1 - 1) & 1)) -eq 1 ]; then echo ignored; else echo default; fi
+}
+
 case "${FAKE_GAME:-report}" in
 report)
     echo "pwd=$(pwd)"
@@ -70,21 +80,34 @@ no-screen)
     exit 1
     ;;
 killed) kill -KILL $$ ;;
-waits-for-quit)
-    # Like SDL, turns SIGINT and SIGTERM into a quit request unless they came in ignored; the
-    # credits screen then ends the game.
-    exec /usr/bin/python3 -c '
-import signal, sys
-def quit(signum, frame):
-    print("Exited cleanly")
-    sys.exit(0)
+leaves-a-writer)  # a process it started keeps its standard output open after it has ended
+    sleep 60 &
+    echo $! >"$work/writer.pid"
+    echo "Exited cleanly"
+    ;;
+signals) echo "INT $(signal_state 2), QUIT $(signal_state 3)" ;;
+quits-after-* | never-quits)
+    # Writes through C's stdio, block-buffered on a pipe as the game's is (-E: no
+    # PYTHONUNBUFFERED), and like SDL turns INT and TERM into a quit request unless they came in
+    # ignored. Each request closes one screen, as
+    # on the instructions, in a trial and on the credits; "never-quits" is stuck in a frame.
+    exec /usr/bin/python3 -E -c '
+import ctypes, signal, sys, time
+libc = ctypes.CDLL(None)
+screens = None if sys.argv[1] == "never-quits" else int(sys.argv[1][len("quits-after-"):])
+requests = 0
+def request(signum, frame):
+    global requests
+    requests += 1
 for signum in signal.SIGINT, signal.SIGTERM:
     if signal.getsignal(signum) != signal.SIG_IGN:
-        signal.signal(signum, quit)
-print("playing", flush=True)
-while True:
-    signal.pause()
-'
+        signal.signal(signum, request)
+libc.printf(b"playing\n")
+while screens is None or requests < screens:
+    time.sleep(0.01)
+libc.printf(b"Exited cleanly\n")
+libc.exit(0)
+' "$FAKE_GAME"
     ;;
 esac
 EOF
@@ -92,13 +115,17 @@ chmod +x "$work/prefix/lib/meadow/meadow"
 ln -s "$work/prefix/games/meadow" "$work/bin/meadow"
 launcher="$work/prefix/games/meadow"
 
-# run COMMAND...: runs the command (the launcher, maybe after env) from / in a process of its own,
-# recorded in launcher.pid, with the environment given by the caller; leaves out, err, status and
-# starts.log in $work.
+# as_launcher COMMAND...: runs the command (the launcher, maybe after env) in its own process,
+# recorded in launcher.pid.
+printf '#!/bin/sh\necho $$ >"%s/launcher.pid"\nexec "$@"\n' "$work" >"$work/as_launcher"
+chmod +x "$work/as_launcher"
+
+# run COMMAND...: runs the command from / as_launcher, with the environment given by the caller;
+# leaves out, err, status and starts.log in $work.
 run() {
     rm -f "$work/starts.log"
     touch "$work/starts.log"
-    (cd / && sh -c 'echo $$ >"$0/launcher.pid"; exec "$@"' "$work" "$@" >"$work/out" 2>"$work/err")
+    (cd / && "$work/as_launcher" "$@" >"$work/out" 2>"$work/err")
     echo $? >"$work/status"
 }
 starts() { tr '\n' ' ' <"$work/starts.log" | sed 's/ $//'; }
@@ -267,39 +294,89 @@ no sound device: again without|no-sound-device|unset|child:unset launcher:dummy|
 no sound even without a device|no-sound-at-all|unset|child:unset launcher:dummy|1|Unable to open audio!|meadow: no sound device could be opened; playing without sound
 the player's driver|no-sound-device|alsa|launcher:alsa|1|Unable to open audio!|ALSA lib confmisc.c:855:(parse_card) cannot find card '0'
 no screen: the game's own end|no-screen|unset|child:unset|1|Unable to set 320x240 video: no screen|
-killed: its status kept, and the shell's word for it|killed|unset|child:unset|137||Killed
+killed: its status kept, and a word on it|killed|unset|child:unset|137||meadow: the game was ended by signal KILL
 EOF
 
-# A Ctrl-C (SIGINT) or a session's end (SIGTERM) reaches the whole group: the game quits through
-# its credits screen (SDL turns both into a quit request) and its last line and status still come
-# through the launcher and its filter, which outlive the signal. The game's first line is seen
-# while it still runs: its output is passed on as it comes.
-for signal in INT TERM; do
-    rm -f "$work/starts.log" "$work/status"
+# How the game gets INT and QUIT: at their defaults, as a command in the foreground gets them (SDL
+# takes INT only then), unless whoever started the launcher ignored them.
+while IFS='|' read -r what ignored driver expected; do
+    set -- env -u SDL_AUDIODRIVER
+    [ "$driver" = unset ] || set -- env SDL_AUDIODRIVER="$driver"
+    [ -z "$ignored" ] || set -- "$@" --ignore-signal="$ignored"
+    FAKE_GAME=signals run "$@" sh "$launcher"
+    expect "$what" "$expected" "$(cat "$work/out")"
+done <<'EOF'
+the launcher's child|||INT default, QUIT default|
+in the launcher's place||dummy|INT default, QUIT default
+the child, INT ignored by the launcher's starter|INT|unset|INT ignored, QUIT default
+the child, QUIT ignored|QUIT|unset|INT default, QUIT ignored
+the child, both ignored|INT,QUIT|unset|INT ignored, QUIT ignored
+EOF
+
+# until_true WHAT COMMAND...: runs COMMAND every 0.1 s until it succeeds. After 30 s, a deadlock
+# guard and no timing, it fails with WHAT.
+until_true() {
+    local what="$1" deadline=$((SECONDS + 30))
+    shift
+    until "$@"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            fail "$what, still not so after 30 s"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+playing() { [ "$(head -n 1 "$work/out")" = playing ]; }
+ended() { [ -s "$work/status" ]; }
+
+# Signals while the launcher waits for its child, the game. A TERM, INT or HUP sent to the launcher
+# alone reaches the game: TERM and INT as a quit request (the stand-in, like SDL, makes them one),
+# sent again until a game that closes one screen per request has ended, and a game that never
+# quits is killed; a hangup ends it. The launcher exits with the game's status, or 128 + the
+# signal's number when it had to kill the game. Sent to the whole process group (a Ctrl-C in a
+# terminal, a session's end), the signal reaches the game twice, which does no harm. A game that
+# leaves a process holding its standard output open does not keep the launcher waiting. In every
+# case the game's first line comes through while the game still runs, although it writes through
+# C's stdio, and the game is gone when the launcher has ended.
+while IFS='|' read -r what game signal to status stdout stderr; do
+    rm -f "$work/starts.log" "$work/status" "$work/game.pid" "$work/launcher.pid" "$work/writer.pid" \
+        "$work/out" "$work/err"
+    touch "$work/starts.log"
     (
-        cd / && FAKE_GAME=waits-for-quit setsid env -u SDL_AUDIODRIVER sh -c \
-            'echo $$ >"$0/launcher.pid"; exec sh "$1"' "$work" "$launcher" >"$work/out" 2>"$work/err"
+        cd / && FAKE_GAME="$game" setsid env -u SDL_AUDIODRIVER "$work/as_launcher" sh "$launcher" \
+            >"$work/out" 2>"$work/err"
         echo $? >"$work/status"
     ) &
-    # Deadlock guards, not timings: 30 s each.
-    for _ in $(seq 1 300); do
-        [ "$(cat "$work/out")" = playing ] && break
-        sleep 0.1
-    done
-    expect "$signal: the game's first line while it plays" playing "$(cat "$work/out")"
-    kill "-$signal" -- "-$(cat "$work/launcher.pid")"
-    for _ in $(seq 1 300); do
-        [ -s "$work/status" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/status" ] || kill -KILL -- "-$(cat "$work/launcher.pid")"
+    if [ "$signal" != - ]; then
+        until_true "$what: the game's first line, while it plays" playing
+        case "$to" in
+        launcher) kill -s "$signal" "$(cat "$work/launcher.pid")" ;;
+        group) kill -s "$signal" -- "-$(cat "$work/launcher.pid")" ;;
+        esac
+    fi
+    until_true "$what: the launcher ends" ended ||
+        kill -s KILL -- "-$(cat "$work/launcher.pid")" "$(cat "$work/game.pid")" 2>/dev/null
     wait
-    expect "$signal: status" 0 "$(cat "$work/status")"
-    expect "$signal: standard output" "playing
-Exited cleanly" "$(cat "$work/out")"
-    expect "$signal: standard error" "" "$(cat "$work/err")"
-    expect "$signal: starts" "child:unset" "$(starts)"
-done
+    [ ! -s "$work/writer.pid" ] || kill "$(cat "$work/writer.pid")"
+    expect "$what: status" "$status" "$(cat "$work/status")"
+    expect "$what: standard output" "$(printf '%b' "$stdout")" "$(cat "$work/out")"
+    expect "$what: standard error" "$stderr" "$(cat "$work/err")"
+    expect "$what: starts" "child:unset" "$(starts)"
+    kill -0 "$(cat "$work/game.pid")" 2>/dev/null && fail "$what: the game still runs"
+done <<'EOF'
+TERM to the launcher: the game quits|quits-after-1|TERM|launcher|0|playing\nExited cleanly|
+INT to the launcher: the game quits|quits-after-1|INT|launcher|0|playing\nExited cleanly|
+HUP to the launcher: the game ends|quits-after-1|HUP|launcher|129|playing|
+TERM: sent again until the third screen is closed|quits-after-3|TERM|launcher|0|playing\nExited cleanly|
+INT: sent again until the third screen is closed|quits-after-3|INT|launcher|0|playing\nExited cleanly|
+TERM to a game that never quits: killed|never-quits|TERM|launcher|143|playing|meadow: the game did not end after TERM; killed it
+INT to a game that never quits: killed|never-quits|INT|launcher|130|playing|meadow: the game did not end after INT; killed it
+HUP to a game that never quits: ended|never-quits|HUP|launcher|129|playing|
+Ctrl-C (INT to the group)|quits-after-1|INT|group|0|playing\nExited cleanly|
+a session's end (TERM to the group)|quits-after-1|TERM|group|0|playing\nExited cleanly|
+a hangup to the group|quits-after-3|HUP|group|129|playing|
+no signal, a process left holding the output|leaves-a-writer|-|-|0|Exited cleanly|
+EOF
 expect "no FIFO left behind" "" "$(ls -A "$work/tmp")"
 
 # The launcher as CMake configured it prints the version at the top of debian/changelog.
