@@ -86,15 +86,22 @@ leaves-a-writer)  # a process it started keeps its standard output open after it
     echo "Exited cleanly"
     ;;
 signals) echo "INT $(signal_state 2), QUIT $(signal_state 3)" ;;
-quits-after-* | never-quits)
+quits-after-* | never-quits | slow-to-end)
     # Writes through C's stdio, block-buffered on a pipe as the game's is (-E: no
     # PYTHONUNBUFFERED), and like SDL turns INT and TERM into a quit request unless they came in
-    # ignored. Each request closes one screen, as
-    # on the instructions, in a trial and on the credits; "never-quits" is stuck in a frame.
+    # ignored. Each request closes one screen, as on the instructions, in a trial and on the
+    # credits; "never-quits" is stuck in a frame; "slow-to-end" quits at once but, like SDL
+    # shutting down, gives INT and TERM back to their defaults 1 s before it ends.
     exec /usr/bin/python3 -E -c '
 import ctypes, signal, sys, time
 libc = ctypes.CDLL(None)
-screens = None if sys.argv[1] == "never-quits" else int(sys.argv[1][len("quits-after-"):])
+mode = sys.argv[1]
+if mode == "never-quits":
+    screens = None
+elif mode == "slow-to-end":
+    screens = 1
+else:
+    screens = int(mode[len("quits-after-"):])
 requests = 0
 def request(signum, frame):
     global requests
@@ -106,6 +113,10 @@ libc.printf(b"playing\n")
 while screens is None or requests < screens:
     time.sleep(0.01)
 libc.printf(b"Exited cleanly\n")
+if mode == "slow-to-end":
+    for signum in signal.SIGINT, signal.SIGTERM:
+        signal.signal(signum, signal.SIG_DFL)
+    time.sleep(1)
 libc.exit(0)
 ' "$FAKE_GAME"
     ;;
@@ -326,7 +337,7 @@ until_true() {
         sleep 0.1
     done
 }
-playing() { [ "$(head -n 1 "$work/out")" = playing ]; }
+playing() { [ "$(head -n 1 "$work/out" 2>/dev/null)" = playing ]; }
 ended() { [ -s "$work/status" ]; }
 
 # Signals while the launcher waits for its child, the game. A TERM, INT or HUP sent to the launcher
@@ -369,6 +380,7 @@ INT to the launcher: the game quits|quits-after-1|INT|launcher|0|playing\nExited
 HUP to the launcher: the game ends|quits-after-1|HUP|launcher|129|playing|
 TERM: sent again until the third screen is closed|quits-after-3|TERM|launcher|0|playing\nExited cleanly|
 INT: sent again until the third screen is closed|quits-after-3|INT|launcher|0|playing\nExited cleanly|
+TERM: not sent again once the game lets go of it|slow-to-end|TERM|launcher|0|playing\nExited cleanly|
 TERM to a game that never quits: killed|never-quits|TERM|launcher|143|playing|meadow: the game did not end after TERM; killed it
 INT to a game that never quits: killed|never-quits|INT|launcher|130|playing|meadow: the game did not end after INT; killed it
 HUP to a game that never quits: ended|never-quits|HUP|launcher|129|playing|
