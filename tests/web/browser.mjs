@@ -28,10 +28,10 @@ export function launchBrowser() {
   });
 }
 
-// Opens the page in a fresh context; `errors` collects what the console shows as errors and the
-// page's uncaught exceptions, `log` every console line.
-export async function openGame(browser, url, { init } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 } });
+// Opens the page in a fresh context, with a touchscreen when `touch` is true; `errors` collects
+// what the console shows as errors and the page's uncaught exceptions, `log` every console line.
+export async function openGame(browser, url, { init, touch = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 }, hasTouch: touch });
   const page = await context.newPage();
   const errors = [];
   const log = [];
@@ -81,9 +81,9 @@ function installScreens() {
     }
     return out;
   };
-  // Pixels of the canvas unlike screen `name` inside `area` (the whole screen by default).
-  window.meadowDiffering = (name, area) => {
-    const shown = window.meadowCanvas565();
+  // Pixels of `shown` (the canvas by default) unlike screen `name` inside `area` (the whole
+  // screen by default).
+  window.meadowDiffering = (name, area, shown = window.meadowCanvas565()) => {
     const expected = window.meadowScreens[name];
     const { left = 0, top = 0, right = 320, bottom = 240 } = area || {};
     let count = 0;
@@ -155,9 +155,9 @@ export function readFirstResult(screen) {
 }
 
 // Opens the page with the instructions screen and `screens` (name: RGB565 pixels) to compare the
-// canvas with, and waits for the instructions.
-export async function openAtInstructions(browser, url, { screens = {}, init } = {}) {
-  const game = await openGame(browser, url, { init });
+// canvas with, and waits for the instructions; `init` and `touch` as for openGame.
+export async function openAtInstructions(browser, url, { screens = {}, init, touch } = {}) {
+  const game = await openGame(browser, url, { init, touch });
   await setScreen(game.page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
   for (const [name, pixels] of Object.entries(screens)) await setScreen(game.page, name, pixels);
   await waitForScreen(game.page, "instructions", "the instructions screen", { seconds: 30 });

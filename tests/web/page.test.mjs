@@ -1,19 +1,40 @@
-// The web build played as a player plays it, in Debian's headless Chromium: the page from
-// MEADOW_WEB_SITE (scripts/web-build), served on 127.0.0.1; the desktop's screens drawn by
-// MEADOW_DESKTOP_SCREEN (the native desktop_screen).
+// The web build played as a player plays it, in Debian's headless Chromium, with the browser's own
+// keyboard, mouse and touchscreen input: the page from MEADOW_WEB_SITE (scripts/web-build),
+// served on 127.0.0.1; the desktop's screens drawn by MEADOW_DESKTOP_SCREEN (the native
+// desktop_screen).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { accessSync, constants, mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import {
-  canvas565, dataDir, launchBrowser, openAtInstructions, readBmp565, readFirstResult, serve, setScreen,
-  waitForScreen,
+  dataDir, launchBrowser, openAtInstructions, readBmp565, readFirstResult, serve, setScreen,
+  waitForScreen, width,
 } from "./browser.mjs";
 
-const site = process.env.MEADOW_WEB_SITE;
-const desktopScreen = process.env.MEADOW_DESKTOP_SCREEN;
+// What the tests take from outside, each named when it is missing rather than failing later on an
+// undefined path.
+function required(variable, what, usable) {
+  const value = process.env[variable];
+  if (!value) throw new Error(`${variable} is not set: it names ${what}`);
+  try {
+    usable(value);
+  } catch (error) {
+    throw new Error(`${variable}=${value} is not ${what}: ${error.message}`);
+  }
+  return value;
+}
+const site = required("MEADOW_WEB_SITE", "the built page's folder (scripts/web-build prints it)",
+  (path) => accessSync(join(path, "index.html"), constants.R_OK));
+const desktopScreen = required("MEADOW_DESKTOP_SCREEN",
+  "the native desktop_screen program (tests/web/desktop_screen in a build with MEADOW_BUILD_TESTS)",
+  (path) => {
+    if (!statSync(path).isFile()) throw new Error("not a file");
+    accessSync(path, constants.X_OK);
+  });
+
 const work = mkdtempSync(join(tmpdir(), "meadow-web-test-"));
 // Inside the false-start sign, right of the herd (which stands left of x = 76): 9,600 pixels, of
 // which a sleeping sheep and its "z"s may cover some.
@@ -21,11 +42,15 @@ const signArea = { left: 100, top: 60, right: 220, bottom: 140 };
 const signShown = { area: signArea, atMost: 2000 };
 // Right of the herd, the whole height.
 const besideHerd = { left: 80, top: 0, right: 320, bottom: 240 };
+// Above the first score line: the score screen's picture alone.
+const aboveScores = { top: 0, bottom: 50 };
+// How long to wait for the game to read a press at most, s; a bound for a loaded machine, not a
+// figure the game must meet.
+const patience = 20;
 
 let server;
 let browser;
 before(async () => {
-  assert.ok(site && desktopScreen, "MEADOW_WEB_SITE and MEADOW_DESKTOP_SCREEN name the page and the program");
   server = await serve(site);
   browser = await launchBrowser();
 });
@@ -35,7 +60,8 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// A screen of the desktop game: "score" with five results, or "penalty".
+// A screen of the desktop game: "score" with five results, "penalty", or "particles" with
+// X Y FRAME triples.
 function desktop(...what) {
   const file = join(work, `${what.join("-")}.bmp`);
   execFileSync(desktopScreen, [dataDir, file, ...what.map(String)]);
@@ -43,25 +69,225 @@ function desktop(...what) {
 }
 
 const penalty = desktop("penalty");
+const scorePicture = readBmp565(join(dataDir, "Vemor.bmp")).rgb565;
 const openWithScreens = (screens, options) =>
-  openAtInstructions(browser, server.url, { screens: { penalty, ...screens }, ...options });
+  openAtInstructions(browser, server.url, { screens: { penalty, scorePicture, ...screens }, ...options });
 
-// Presses Space on the screen named `shown` and waits for the meadow.
-async function startSeries(page, shown) {
-  await page.keyboard.press("Space");
-  await waitForScreen(page, shown, "a series starts", { same: false });
+// In the page: what the tests watch the game by, through its test hooks, frame by frame rather
+// than on the canvas, which shows one flip in hundreds and goes blank while the page refits it.
+// `flips` counts the game's flips and `reads` holds the times the game read a press; each of
+// `checks` runs at every flip with the screen's pixels and its time until it returns true.
+// `order` lists the page's presses as the page's first listener sees them, its animation frames
+// and the game's readings, as they come.
+function installWatch([signArea, signAtMost, aboveScores]) {
+  const watch = { flips: 0, reads: [], checks: [], order: [], baseline: null };
+  window.meadowWatch = watch;
+  Module.meadowOnPressRead = (now) => {
+    watch.reads.push(now);
+    watch.order.push("read");
+  };
+  Module.meadowOnFlip = (address, now) => {
+    ++watch.flips;
+    if (watch.checks.length === 0) return;
+    const pixels = Module.HEAPU16.subarray(address >> 1, (address >> 1) + 320 * 240);
+    // A check may add others, which begin at the next flip.
+    const due = watch.checks;
+    watch.checks = [];
+    watch.checks = due.filter((check) => !check(pixels, now)).concat(watch.checks);
+  };
+  for (const type of ["keydown", "mousedown", "touchstart"]) {
+    addEventListener(type, (event) => watch.order.push(event.repeat ? "repeat" : type), true);
+  }
+  const frame = () => {
+    watch.order.push("frame");
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+
+  watch.signShown = (pixels) => window.meadowDiffering("penalty", signArea, pixels) <= signAtMost;
+  // Whether a sheep is right of the herd in `pixels`, against `baseline` from the same trial
+  // before it ran: 40 pixels or more changed.
+  watch.bolted = (baseline, pixels) => {
+    let changed = 0;
+    for (let y = 0; y < 240; ++y) {
+      for (let x = 100; x < 320; ++x) if (pixels[y * 320 + x] !== baseline[y * 320 + x]) ++changed;
+    }
+    return changed >= 40;
+  };
+  // What a flip right after a reaction's reading shows: "sign" when it came too soon or in the
+  // trial after, "caught" when the sheep lies there (against the baseline of boltThen), "missed"
+  // when it had run off the screen and the pause dropped the press.
+  watch.outcome = (pixels) => {
+    if (watch.signShown(pixels)) return "sign";
+    return watch.bolted(watch.baseline, pixels) ? "caught" : "missed";
+  };
+  // Tests of a flip, by name, for untilFlip. "score" keeps the score screen as screen "score".
+  watch.tests = {
+    unlike: (name) => (pixels) => window.meadowDiffering(name, undefined, pixels) > 0,
+    noSign: () => (pixels) => !watch.signShown(pixels),
+    score: () => (pixels) => {
+      if (window.meadowDiffering("scorePicture", aboveScores, pixels) > 0) return false;
+      window.meadowScreens.score = pixels.slice();
+      return true;
+    },
+  };
+  // Resolves to true at the first flip from now that passes `test`, to false when none does
+  // within `seconds`.
+  watch.until = (test, seconds) => new Promise((resolve) => {
+    let done = false;
+    const timer = setTimeout(() => {
+      done = true;
+      resolve(false);
+    }, seconds * 1000);
+    watch.checks.push((pixels, now) => {
+      if (done) return true;
+      if (!test(pixels, now)) return false;
+      done = true;
+      clearTimeout(timer);
+      resolve(true);
+      return true;
+    });
+  });
+  // Resolves to `look`'s value at the first flip after the game reads a press made after this
+  // call, or to null when no press is read within `seconds`.
+  watch.afterNextRead = (look, seconds) => {
+    const count = watch.reads.length;
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(null), seconds * 1000);
+      watch.checks.push((pixels) => {
+        if (watch.reads.length === count) return false;
+        clearTimeout(timer);
+        resolve(look(pixels));
+        return true;
+      });
+    });
+  };
 }
 
-// False starts for the rest of a series: each press shows the sign; the next trial starts when
-// the pause takes it away again. `whileShown` runs while the first sign shows; `firstPress` makes
-// the first press.
-async function falseStarts(page, count, { whileShown, firstPress } = {}) {
-  for (let k = 0; k < count; ++k) {
-    await (k === 0 && firstPress ? firstPress() : page.keyboard.press("Space"));
-    await waitForScreen(page, "penalty", "the false-start sign", signShown);
-    if (k === 0 && whileShown) await whileShown();
-    if (k < count - 1) await waitForScreen(page, "penalty", "the next trial", { ...signShown, same: false });
+async function watchGame(page) {
+  await page.evaluate(installWatch, [signArea, signShown.atMost, aboveScores]);
+}
+
+// Waits for a flip that passes the page's test `name` (of watch.tests) with `arg`, counting from
+// before `action` runs; `what` names it should none come within `seconds`.
+async function untilFlip(page, what, [name, arg], { action, seconds = patience } = {}) {
+  await page.evaluate(([name, arg, seconds]) => {
+    const watch = window.meadowWatch;
+    watch.expected = watch.until(watch.tests[name](arg), seconds);
+  }, [name, arg, seconds]);
+  if (action) await action();
+  if (!(await page.evaluate(() => window.meadowWatch.expected))) throw new Error(`${what}: not within ${seconds} s`);
+}
+
+// The time the game read press number `index` since the page was opened (performance.now, ms).
+async function readTime(page, index, by) {
+  try {
+    const handle = await page.waitForFunction((index) => window.meadowWatch.reads[index], index,
+      { polling: 10, timeout: patience * 1000 });
+    return handle.jsonValue();
+  } catch {
+    throw new Error(`a press by ${by} not read within ${patience} s`);
   }
+}
+
+// The centre of the canvas, in the page's coordinates; asked once a page, so that a press at a
+// given time is one command to the browser.
+const centres = new WeakMap();
+async function canvasCentre(page) {
+  if (!centres.has(page)) {
+    const box = await page.locator("#canvas").boundingBox();
+    centres.set(page, [box.x + box.width / 2, box.y + box.height / 2]);
+  }
+  return centres.get(page);
+}
+
+// A press, each through the browser's own input: Space, the mouse button, or a tap.
+const presses = {
+  key: (page) => page.keyboard.press("Space"),
+  click: async (page) => page.mouse.click(...(await canvasCentre(page))),
+  tap: async (page) => page.touchscreen.tap(...(await canvasCentre(page))),
+};
+
+// Presses on the screen named `shown` and waits for the game to show another.
+async function leaveScreen(page, shown, press = presses.key) {
+  await untilFlip(page, `a press by ${press.name} leaves "${shown}"`, ["unlike", shown], { action: () => press(page) });
+}
+
+// Waits for the score screen; returns it (RGB565) and keeps it in the page as screen "score".
+async function scoreScreen(page, seconds = patience) {
+  await untilFlip(page, "the score screen", ["score"], { seconds });
+  return Uint16Array.from(await page.evaluate(() => Array.from(window.meadowScreens.score)));
+}
+
+// Makes one false start in a running series: waits for a trial without the sign (the trial after a
+// false start begins as the sign goes), then presses until the game reads a press that makes the
+// sign show at the next flip. Presses in the pause after a trial are read and dropped.
+async function falseStart(page, press) {
+  await untilFlip(page, "a trial without the sign", ["noSign"]);
+  for (let attempt = 1; ; ++attempt) {
+    await page.evaluate((patience) => {
+      const watch = window.meadowWatch;
+      watch.verdict = watch.afterNextRead(watch.signShown, patience);
+    }, patience);
+    await press(page);
+    const sign = await page.evaluate(() => window.meadowWatch.verdict);
+    assert.notEqual(sign, null, `a press by ${press.name} not read within ${patience} s`);
+    if (sign) return;
+    assert.ok(attempt < 1000, `${attempt} presses by ${press.name} and still no false start`);
+  }
+}
+
+// In the page: watches the flips right of the herd for a sheep bolting in the first trial of a
+// series, against the first flip from now (kept as watch.baseline); resolves `delay` ms after the
+// flip that shows it with that flip's time (performance.now, ms). From then on, watch.verdict
+// gives watch.outcome after the next press read, whose time will be watch.reads[watch.readIndex].
+function boltThen([delay, patience]) {
+  const watch = window.meadowWatch;
+  watch.baseline = null;
+  return new Promise((resolve) => {
+    watch.checks.push((pixels, now) => {
+      if (watch.baseline === null) watch.baseline = pixels.slice();
+      if (!watch.bolted(watch.baseline, pixels)) return false;
+      watch.readIndex = watch.reads.length;
+      watch.verdict = watch.afterNextRead(watch.outcome, patience);
+      setTimeout(() => resolve(now), Math.max(0, delay - (performance.now() - now)));
+      return true;
+    });
+  });
+}
+
+// A series begun from the screen named `shown` with a press by `by`, and the first trial's sheep
+// caught by another `delay` ms after it is seen bolting. A press that comes after the sheep has run
+// off (the browser's input can take that long on a busy machine) lets the series run out and the
+// next one try again, `attempts` series at most. Returns the times (performance.now, ms) the bolt
+// was seen and the press read, with the series tried.
+async function catchFirstSheep(page, shown, delay, by, attempts = 5) {
+  const tried = [];
+  for (let attempt = 1; attempt <= attempts; ++attempt) {
+    await leaveScreen(page, attempt === 1 ? shown : "score", presses[by]);
+    const seen = await page.evaluate(boltThen, [delay, patience]);
+    await presses[by](page);
+    const outcome = await page.evaluate(() => window.meadowWatch.verdict);
+    assert.notEqual(outcome, null, `a press by ${by} not read within ${patience} s`);
+    const read = await page.evaluate(() => window.meadowWatch.reads[window.meadowWatch.readIndex]);
+    if (outcome === "caught") return { seen, read, attempt };
+    // The first trial is an escape when the press came late, and then read in the pause or the
+    // next trial; a false start there is a fault.
+    const first = readFirstResult(await scoreScreen(page, 90));
+    tried.push({ outcome, first, seen, read });
+    assert.equal(first, 750, `the first trial was no escape: ${JSON.stringify(tried)}`);
+  }
+  throw new Error(`no sheep caught in ${attempts} series: ${JSON.stringify(tried)}`);
+}
+
+// One series played from the screen named `shown` with presses made by `by`: the first trial's
+// sheep caught `delay` ms after it is seen bolting (catchFirstSheep), the four trials after false
+// starts. Ends at the score screen, kept as "score"; returns what its first line says with the
+// times of catchFirstSheep.
+async function reactionSeries(page, shown, delay, by) {
+  const caught = await catchFirstSheep(page, shown, delay, by);
+  for (let trial = 2; trial <= 5; ++trial) await falseStart(page, presses[by]);
+  return { delay, by, result: readFirstResult(await scoreScreen(page)), ...caught };
 }
 
 test("a whole game: instructions, false starts, escapes, credits, Play again", async () => {
@@ -71,27 +297,26 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
     credits: readBmp565(join(dataDir, "credits.bmp")).rgb565,
   });
   const { page } = game;
+  await watchGame(page);
 
-  await startSeries(page, "instructions");
+  await leaveScreen(page, "instructions");
   // A click on the game reacts: here too soon. The meadow (JPEG) and the false-start sign (JPEG,
   // keyed) as the desktop draws them.
-  await falseStarts(page, 5, {
-    firstPress: () => page.locator("#canvas").click(),
-    whileShown: () =>
-      waitForScreen(page, "penalty", "the meadow and the sign as on the desktop", { area: besideHerd, seconds: 1 }),
-  });
+  await falseStart(page, presses.click);
+  await waitForScreen(page, "penalty", "the meadow and the sign as on the desktop", { area: besideHerd });
+  for (let trial = 2; trial <= 5; ++trial) await falseStart(page, presses.key);
   await waitForScreen(page, "fiveFalseStarts", "the score screen with 999 five times");
   // The first key after a page opens is what browsers let unlock sound.
   assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), "running");
 
-  await startSeries(page, "fiveFalseStarts");
+  await leaveScreen(page, "fiveFalseStarts");
   await waitForScreen(page, "fiveEscapes", "the score screen with 750 five times (five escapes)", { seconds: 60 });
 
-  await startSeries(page, "fiveEscapes");
+  await leaveScreen(page, "fiveEscapes");
   await page.keyboard.press("Escape");
   await waitForScreen(page, "credits", "the credits");
-  await page.locator("#canvas").click(); // a click leaves a splash screen too
-  await page.locator("#again").waitFor({ state: "visible", timeout: 10000 });
+  await presses.click(page); // a click leaves a splash screen too
+  await page.locator("#again").waitFor({ state: "visible", timeout: patience * 1000 });
   assert.ok(game.log.includes("Exited cleanly"), game.log.join("\n"));
 
   await page.locator("#again").click();
@@ -101,89 +326,216 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
   await game.close();
 });
 
-// In the page: at every flip, looks right of the herd for a bolting sheep; once seen, presses
-// after `delay` ms with an event of the page's own: Space, or a tap (mouse button) on the game.
-// Resolves to the times (performance.now, ms) it saw and pressed, and when the game read the press.
-function pressAfterBolt([delay, by]) {
-  return new Promise((resolve) => {
-    const pixels = () => Module.HEAPU16;
-    let baseline = null;
-    const times = {};
-    window.meadowSeen = false;
-    Module.meadowOnPressRead = (now) => {
-      times.read = now;
-      resolve(times);
-    };
-    Module.meadowOnFlip = (address, now) => {
-      const screen = pixels().subarray(address >> 1, (address >> 1) + 320 * 240);
-      let changed = 0;
-      if (baseline === null) baseline = screen.slice();
-      for (let y = 0; y < 240; ++y) {
-        for (let x = 100; x < 320; ++x) if (screen[y * 320 + x] !== baseline[y * 320 + x]) ++changed;
-      }
-      if (changed < 40) return;
-      Module.meadowOnFlip = null;
-      times.seen = now;
-      setTimeout(() => {
-        times.pressed = performance.now();
-        if (by === "tap") {
-          const canvas = document.getElementById("canvas");
-          const at = { bubbles: true, button: 0, clientX: canvas.offsetLeft + 50, clientY: canvas.offsetTop + 50 };
-          canvas.dispatchEvent(new MouseEvent("mousedown", at));
-          canvas.dispatchEvent(new MouseEvent("mouseup", at));
-          return;
-        }
-        const press = new KeyboardEvent("keydown", { key: " ", code: "Space", bubbles: true });
-        // SDL 2 reads the old keyCode, which a constructed event leaves at 0.
-        Object.defineProperty(press, "keyCode", { get: () => 32 });
-        window.dispatchEvent(press);
-        window.dispatchEvent(new KeyboardEvent("keyup", { key: " ", code: "Space" }));
-      }, Math.max(0, delay - (performance.now() - now)));
-    };
-  });
+// Each result is the time from the sheep's start to the game's reading of the press: the time from
+// seeing the sheep to that reading, plus the lag of seeing it, which is the same few movement steps
+// of 20 ms every time, give or take a step and a frame. Returns the lags; `table` for messages.
+function checkReactions(rows, table) {
+  for (const row of rows) {
+    assert.ok(row.result !== null && row.result < 750, `a reaction, not an escape or a false start:\n${table}`);
+    // The press came no sooner than asked.
+    assert.ok(row.read - row.seen > row.delay - 1, table);
+  }
+  const lags = rows.map((row) => row.result - (row.read - row.seen));
+  for (const lag of lags) assert.ok(lag >= 0 && lag <= 300, `lag ${lag} ms:\n${table}`);
+  return lags;
 }
 
-test("presses at known delays after a sheep bolts give results that follow them; a tap reacts", async () => {
+test("presses by key and mouse button at known delays after a sheep bolts give results that follow them", async () => {
   const game = await openWithScreens({});
   const { page } = game;
+  await watchGame(page);
   let shown = "instructions";
   const rows = [];
   // One reaction a series, the first trial's: later trials have sleepers right of the herd.
-  for (const [delay, by] of [[0, "key"], [60, "key"], [120, "key"], [180, "key"], [90, "tap"]]) {
-    await page.keyboard.press("Space");
-    await waitForScreen(page, shown, "a series starts", { same: false });
-    const times = await page.evaluate(pressAfterBolt, [delay, by]);
-    // After the pause, the rest of the series are false starts; the score screen is unlike the
-    // meadow beside the herd (there is no sign on it either).
-    await page.waitForTimeout(1700);
-    await falseStarts(page, 4);
-    await waitForScreen(page, "penalty", "the score screen", { ...signShown, same: false });
-    await page.waitForFunction(() => window.meadowDiffering("penalty", { left: 80 }) > 40000, null, { polling: 20 });
-    await page.waitForTimeout(300);
-    await setScreen(page, "score");
+  // The sheep runs off within 0.3 s of bolting: the delays leave the page's input time to come.
+  for (const [delay, by] of [[0, "key"], [40, "click"], [80, "key"], [20, "key"], [60, "click"]]) {
+    rows.push(await reactionSeries(page, shown, delay, by));
     shown = "score";
-    rows.push({ delay, by, result: readFirstResult(await canvas565(page)), ...times });
   }
   const table = JSON.stringify(rows, null, 1);
-  for (const row of rows) {
-    assert.ok(row.result !== null && row.result < 750, `a reaction, not an escape or a false start:\n${table}`);
-  }
-  // Each result is the time from the sheep's start to the game's reading of the press: the time
-  // from seeing the sheep to that reading, plus the lag of seeing it, which is the same few
-  // movement steps of 20 ms every time, give or take a step and a frame.
-  const lags = rows.map((row) => row.result - (row.read - row.seen));
-  for (const lag of lags) assert.ok(lag >= 0 && lag <= 300, `lag ${lag} ms:\n${table}`);
+  const lags = checkReactions(rows, table);
   // One series may be held up by a stalled frame on a busy machine; the others agree.
   const middle = [...lags].sort((a, b) => a - b)[2];
   const agreeing = lags.filter((lag) => Math.abs(lag - middle) <= 25);
   assert.ok(agreeing.length >= 4, `lags ${lags} ms:\n${table}`);
-  // And the presses came at the delays asked, give or take a late page timer.
-  for (const row of rows) assert.ok(row.read - row.seen > row.delay - 1, table);
   assert.deepEqual(game.errors, []);
   await game.close();
 });
 
-test("the page stays responsive while a trial runs, plays without sound, and fits the window", async () => {
+test("a tap on a touchscreen reacts in a trial and leaves the instructions, the score and the credits", async () => {
+  const game = await openWithScreens({ credits: readBmp565(join(dataDir, "credits.bmp")).rgb565 }, { touch: true });
+  const { page } = game;
+  await watchGame(page);
+  const row = await reactionSeries(page, "instructions", 40, "tap");
+  checkReactions([row], JSON.stringify(row));
+  await leaveScreen(page, "score", presses.tap);
+  await page.keyboard.press("Escape");
+  await waitForScreen(page, "credits", "the credits");
+  await presses.tap(page);
+  await page.locator("#again").waitFor({ state: "visible", timeout: patience * 1000 });
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
+
+test("the game reads each press before the browser's next animation frame, by key, mouse button and tap", async () => {
+  const game = await openWithScreens({}, { touch: true });
+  const { page } = game;
+  await watchGame(page);
+  await leaveScreen(page, "instructions");
+  // X is no key of the game's, so that the series goes on; clicks and taps react, too soon here,
+  // and their pauses read presses as well. Each press and release waits for its reading.
+  const ways = {
+    key: async () => {
+      await page.keyboard.down("KeyX");
+      await readTime(page, count, "key");
+      await page.keyboard.up("KeyX");
+    },
+    click: async () => {
+      const [x, y] = await canvasCentre(page);
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await readTime(page, count, "click");
+      await page.mouse.up();
+    },
+    tap: async () => {
+      await presses.tap(page);
+      await readTime(page, count, "tap");
+    },
+  };
+  let count = await page.evaluate(() => window.meadowWatch.reads.length);
+  const sent = [];
+  for (const by of ["key", "click", "key", "tap", "key", "click", "key", "tap", "key", "click", "key", "tap"]) {
+    await page.evaluate(() => window.meadowWatch.order.push("press"));
+    await ways[by]();
+    sent.push(by);
+    ++count;
+  }
+  const order = await page.evaluate(() => window.meadowWatch.order);
+  // Each press: the first input event after it, then the first reading and the first frame after
+  // that event.
+  const seen = [];
+  let at = order.indexOf("press");
+  for (const by of sent) {
+    const input = order.findIndex((entry, k) => k > at && ["keydown", "mousedown", "touchstart"].includes(entry));
+    const read = order.indexOf("read", input);
+    const frame = order.indexOf("frame", input);
+    seen.push({ by, input: order[input], readFirst: read !== -1 && (frame === -1 || read < frame) });
+    at = order.indexOf("press", at + 1);
+  }
+  const late = seen.filter((press) => !press.readFirst);
+  assert.deepEqual(late, [], `presses read only after an animation frame:\n${JSON.stringify(seen)}`);
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
+
+test("a held key's repeats are no presses: no false start while Space is held into a trial", async () => {
+  const game = await openWithScreens({});
+  const { page } = game;
+  await watchGame(page);
+  // The press that leaves the instructions is held; its repeats go on into the first trial until a
+  // sheep bolts, one an animation frame, more often than a keyboard repeats.
+  await untilFlip(page, "the held press leaves the instructions", ["unlike", "instructions"],
+    { action: () => page.keyboard.down("Space") });
+  let bolted = false;
+  const bolt = page.evaluate(boltThen, [0, patience]).then(() => {
+    bolted = true;
+  });
+  const readsBefore = await page.evaluate(() => {
+    const watch = window.meadowWatch;
+    window.meadowHeld = { reads: watch.reads.length, sign: false };
+    watch.checks.push((pixels) => {
+      window.meadowHeld.sign ||= watch.signShown(pixels);
+      return window.meadowHeld.released;
+    });
+    return window.meadowHeld.reads;
+  });
+  let repeats = 0;
+  while (!bolted) {
+    await page.keyboard.down("Space"); // down again without up: a repeat, as Chromium sends them
+    ++repeats;
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+  }
+  await bolt;
+  await page.keyboard.up("Space");
+  const held = await page.evaluate(() => ({
+    released: (window.meadowHeld.released = true),
+    ...window.meadowHeld,
+    readSince: window.meadowWatch.reads.length - window.meadowHeld.reads,
+    repeatsSeen: window.meadowWatch.order.filter((entry) => entry === "repeat").length,
+  }));
+  const report = JSON.stringify({ repeatsSent: repeats, ...held });
+  assert.ok(held.repeatsSeen >= 1, `the page saw no repeat: ${report}`);
+  assert.equal(held.readSince, 0, `repeats read as presses: ${report}`);
+  assert.equal(held.sign, false, `a false start while Space was held: ${report}`);
+  // A fresh press after the release is read: the sheep is caught.
+  await page.keyboard.press("Space");
+  await readTime(page, readsBefore, "key");
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
+
+// In the page: the "zzz" particles the canvas shows whole over the plain meadow (screen "meadow"):
+// boxes of `size` pixels where exactly the non-white pixels of one of `masks` (one per frame of
+// zzz.bmp) differ from the meadow. Each with its corner, frame and pixels.
+function findParticles([masks, size]) {
+  const shown = window.meadowCanvas565();
+  const meadow = window.meadowScreens.meadow;
+  const found = [];
+  for (let frame = 0; frame < masks.length; ++frame) {
+    const mask = masks[frame];
+    const first = mask.indexOf(1);
+    for (let y = 0; y + size <= 240; ++y) {
+      for (let x = 0; x + size <= 320; ++x) {
+        const at = (k) => (y + Math.floor(k / size)) * 320 + x + (k % size);
+        if (shown[at(first)] === meadow[at(first)]) continue;
+        let whole = true;
+        for (let k = 0; k < size * size && whole; ++k) whole = (shown[at(k)] !== meadow[at(k)]) === (mask[k] === 1);
+        if (whole) found.push({ x, y, frame, pixels: Array.from({ length: size * size }, (_, k) => shown[at(k)]) });
+      }
+    }
+  }
+  return found.length > 0 ? found : null;
+}
+
+test("a sleeping sheep's translucent particles blend with the meadow as on the desktop", async () => {
+  const zzz = readBmp565(join(dataDir, "zzz.bmp"));
+  const size = zzz.height; // square frames side by side
+  const white = 0xffff;
+  const frames = Array.from({ length: zzz.width / size }, (_, frame) =>
+    Array.from({ length: size * size }, (_, k) => zzz.rgb565[Math.floor(k / size) * zzz.width + frame * size + (k % size)]));
+  const masks = frames.map((pixels) => pixels.map((pixel) => (pixel === white ? 0 : 1)));
+  const game = await openWithScreens({ meadow: desktop("particles") });
+  const { page } = game;
+  await watchGame(page);
+  // A sheep caught at once lies near the herd, and its particles rise over the meadow beside it.
+  await catchFirstSheep(page, "instructions", 0, "key");
+  let particles;
+  try {
+    const handle = await page.waitForFunction(findParticles, [masks, size], { polling: 50, timeout: 30000 });
+    particles = await handle.jsonValue();
+  } catch {
+    throw new Error("no whole particle over the meadow within 30 s");
+  }
+  const expected = desktop("particles", ...particles.flatMap(({ x, y, frame }) => [x, y, frame]));
+  const rows = particles.map(({ x, y, frame, pixels }) => {
+    let unlikeDesktop = 0;
+    let opaque = 0;
+    for (let k = 0; k < size * size; ++k) {
+      if (masks[frame][k] === 0) continue;
+      if (pixels[k] !== expected[(y + Math.floor(k / size)) * width + x + (k % size)]) ++unlikeDesktop;
+      if (pixels[k] === frames[frame][k]) ++opaque;
+    }
+    return { x, y, frame, unlikeDesktop, opaque };
+  });
+  const table = JSON.stringify(rows);
+  for (const row of rows) {
+    assert.equal(row.unlikeDesktop, 0, `particles' pixels unlike the desktop's (opaque: the picture's own): ${table}`);
+  }
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
+
+test("the page gets its timers and animation frames while a trial runs, plays without sound, and fits the window", async () => {
   const game = await openWithScreens({}, {
     init: () => {
       delete window.AudioContext;
@@ -191,21 +543,42 @@ test("the page stays responsive while a trial runs, plays without sound, and fit
     },
   });
   const { page } = game;
-  await startSeries(page, "instructions");
-  // Twenty timers set at once, 10 ms apart (not nested, which browsers slow down to 4 ms): how
-  // late each fires while the game's loop runs.
-  const lateness = await page.evaluate(() => new Promise((resolve) => {
-    const late = [];
-    const set = performance.now();
-    for (let k = 1; k <= 20; ++k) {
-      setTimeout(() => {
-        late.push(performance.now() - set - 10 * k);
-        if (late.length === 20) resolve(late);
-      }, 10 * k);
-    }
-  }));
-  lateness.sort((a, b) => a - b);
-  assert.ok(lateness[10] <= 5, `median timer delay ${lateness[10]} ms: ${lateness}`);
+  await watchGame(page);
+  // From the trial's first frame: twenty timers 10 ms apart (not nested, which browsers slow
+  // down to 4 ms), all due within 0.2 s, and the page's animation frames, counted until the sheep
+  // bolts, which is 1.6 s at least on the game's clock. A game that held the page for its trial,
+  // without a turn for the browser's tasks or drawing, leaves them for later. How late timers
+  // fire is a figure for bench/run web.
+  await page.evaluate(() => {
+    const watch = window.meadowWatch;
+    const fired = [];
+    let frames = 0;
+    let baseline = null;
+    let flips = 0;
+    window.meadowTrial = new Promise((resolve) => {
+      watch.checks.push((pixels) => {
+        if (baseline === null) {
+          if (window.meadowDiffering("instructions", undefined, pixels) === 0) return false;
+          baseline = pixels.slice();
+          for (let k = 1; k <= 20; ++k) setTimeout(() => fired.push(k), 10 * k);
+          const frame = () => {
+            ++frames;
+            requestAnimationFrame(frame);
+          };
+          requestAnimationFrame(frame);
+        }
+        ++flips;
+        if (!watch.bolted(baseline, pixels)) return false;
+        resolve({ timersFired: fired.length, animationFrames: frames, flips });
+        return true;
+      });
+    });
+  });
+  await page.keyboard.press("Space");
+  const trial = await page.evaluate(() => window.meadowTrial);
+  const report = JSON.stringify(trial);
+  assert.equal(trial.timersFired, 20, `timers left for after the sheep bolted: ${report}`);
+  assert.ok(trial.animationFrames >= 1, `no animation frame while the trial ran: ${report}`);
   assert.ok(game.log.some((line) => line.startsWith("No sound in this browser")), game.log.join("\n"));
   // The screen takes the largest whole factor that fits the window, again after a resize.
   const size = () => page.evaluate(() => [document.getElementById("canvas").style.width,
@@ -216,4 +589,27 @@ test("the page stays responsive while a trial runs, plays without sound, and fit
   assert.equal(await size(), "640px x 480px");
   assert.deepEqual(game.errors, []);
   await game.close();
+});
+
+test("a missing page or reference program is named", () => {
+  const self = fileURLToPath(import.meta.url);
+  const notExecutable = join(dataDir, "zzz.bmp");
+  const cases = [
+    [{ MEADOW_WEB_SITE: undefined }, "MEADOW_WEB_SITE is not set"],
+    [{ MEADOW_WEB_SITE: work }, `MEADOW_WEB_SITE=${work} is not the built page's folder`],
+    [{ MEADOW_DESKTOP_SCREEN: undefined }, "MEADOW_DESKTOP_SCREEN is not set"],
+    [{ MEADOW_DESKTOP_SCREEN: join(work, "none") }, `MEADOW_DESKTOP_SCREEN=${join(work, "none")} is not the native desktop_screen`],
+    [{ MEADOW_DESKTOP_SCREEN: notExecutable }, `MEADOW_DESKTOP_SCREEN=${notExecutable} is not the native desktop_screen`],
+    [{ MEADOW_DESKTOP_SCREEN: dataDir }, `MEADOW_DESKTOP_SCREEN=${dataDir} is not the native desktop_screen`],
+  ];
+  for (const [change, message] of cases) {
+    // Run as a plain script, not under this test runner.
+    const env = { ...process.env, ...change };
+    delete env.NODE_TEST_CONTEXT;
+    for (const [name, value] of Object.entries(change)) if (value === undefined) delete env[name];
+    const run = spawnSync(process.execPath, [self], { env, encoding: "utf8" });
+    assert.notEqual(run.status, 0, `${JSON.stringify(change)}: ran`);
+    assert.ok(run.stderr.includes(message), `${JSON.stringify(change)}: "${message}" not in\n${run.stderr}`);
+    assert.ok(!run.stderr.includes("TypeError"), run.stderr);
+  }
 });
