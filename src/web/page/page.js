@@ -1,5 +1,6 @@
-// The page around the game: the canvas enlarged by whole factors, the progress of the download,
-// and a way back into the game once it has ended.
+// The page around the game: the canvas enlarged by whole factors in device pixels, the progress
+// of the download, the note that a tap plays on a touch screen, and a way back into the game once
+// it has ended.
 "use strict";
 
 var Module = (function () {
@@ -8,16 +9,74 @@ var Module = (function () {
   var progress = document.getElementById("progress");
   var status = document.getElementById("status");
   var again = document.getElementById("again");
+  var tapNote = document.getElementById("tap-note");
   var width = 320; // the game's screen, pixels
   var height = 240;
+  // The instructions speak of keys: on a touch screen the page says what a tap does, beside the
+  // game, where it leaves this much room (CSS pixels) below or to the right of it.
+  var touch = matchMedia("(pointer: coarse)").matches || "ontouchstart" in window;
+  var noteBelow = 48;
+  var noteBeside = 180;
 
-  // The largest whole factor at which the screen fits the window, at least 1.
-  function fit() {
-    var factor = Math.max(1, Math.floor(Math.min(innerWidth / width, innerHeight / height)));
-    canvas.style.width = width * factor + "px";
-    canvas.style.height = height * factor + "px";
+  // The largest whole number of device pixels per game pixel at which the screen fits a room of
+  // `roomWidth` x `roomHeight` CSS pixels, at least 1. The small margin keeps a product such as
+  // 1000 x 1.1 from falling just short of a whole factor.
+  function factorFor(roomWidth, roomHeight, ratio) {
+    var fits = Math.min((roomWidth * ratio) / width, (roomHeight * ratio) / height);
+    return Math.max(1, Math.floor(fits + 1e-6));
   }
+
+  // Each game pixel exactly `factor` device pixels: the canvas is sized in CSS pixels (fractions
+  // of one where the ratio is not whole) and placed on a whole device pixel, since a canvas that
+  // starts between two device pixels is drawn with runs of uneven length.
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var factor = factorFor(innerWidth, innerHeight, ratio);
+    var noteSide = false;
+    if (touch) {
+      var below = factorFor(innerWidth, innerHeight - noteBelow, ratio);
+      var beside = factorFor(innerWidth - noteBeside, innerHeight, ratio);
+      noteSide = beside > below;
+      factor = Math.max(below, beside);
+    }
+    var shownWidth = width * factor; // device pixels
+    var shownHeight = height * factor;
+    var roomWidth = innerWidth * ratio - (noteSide ? noteBeside * ratio : 0);
+    var roomHeight = innerHeight * ratio - (touch && !noteSide ? noteBelow * ratio : 0);
+    var left = Math.max(0, Math.round((roomWidth - shownWidth) / 2));
+    var top = Math.max(0, Math.round((roomHeight - shownHeight) / 2));
+    canvas.style.width = shownWidth + "px";
+    canvas.style.height = shownHeight + "px";
+    canvas.style.transform = "translate(" + left / ratio + "px, " + top / ratio + "px) scale(" + 1 / ratio + ")";
+    if (touch) {
+      tapNote.hidden = false;
+      tapNote.className = noteSide ? "beside" : "below";
+      if (noteSide) {
+        tapNote.style.left = (left + shownWidth) / ratio + "px";
+        tapNote.style.top = top / ratio + "px";
+        tapNote.style.width = noteBeside + "px";
+        tapNote.style.height = shownHeight / ratio + "px";
+      } else {
+        tapNote.style.left = left / ratio + "px";
+        tapNote.style.top = (top + shownHeight) / ratio + "px";
+        tapNote.style.width = shownWidth / ratio + "px";
+        tapNote.style.height = noteBelow + "px";
+      }
+    }
+  }
+
+  // Zoom, or the window moved to another monitor, changes the device pixel ratio: a media query
+  // on the ratio of the moment tells, once; each change sets up the next.
+  function watchRatio() {
+    var query = matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");
+    query.addEventListener("change", function () {
+      fit();
+      watchRatio();
+    }, { once: true });
+  }
+
   fit();
+  watchRatio();
   addEventListener("resize", fit);
 
   again.addEventListener("click", function () {
@@ -26,8 +85,6 @@ var Module = (function () {
 
   return {
     canvas: canvas,
-    // ?yield=message|scheduler|timeout|sleep: how the game's loop yields (adapter.js), to compare.
-    meadowYieldKind: new URLSearchParams(location.search).get("yield") || "message",
     // Emscripten reports the data download as "Downloading data... (DONE/TOTAL)".
     setStatus: function (text) {
       var counts = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text);

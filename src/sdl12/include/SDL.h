@@ -1,11 +1,16 @@
-#ifndef MEADOW_WEB_SDL_H
-#define MEADOW_WEB_SDL_H
+#ifndef MEADOW_SDL12_SDL_H
+#define MEADOW_SDL12_SDL_H
 
-// The game's <SDL.h> on the web: SDL 2, with the SDL 1.2 names the game uses mapped onto the
-// adapter. Only the game's sources see these names; the adapter itself uses SDL 2's.
+// The game's <SDL.h> on SDL 2: SDL 2 with SDL2_mixer and SDL2_image, then the SDL 1.2 names the
+// game uses mapped onto ../Sdl12.h. All of SDL 2 that the three shims map is read here, before any
+// of those names is defined, so that no SDL 2 header is read with SDL 1.2's names in force
+// whichever shim comes first. Only the game's sources see these names; the layer itself uses
+// SDL 2's.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_mixer.h>
 
-#include "../Sdl12Adapter.h"
+#include "../Sdl12.h"
 
 #define SDL_Rect sdl12::Rect
 #undef SDL_BlitSurface  // SDL 2's is a macro for SDL_UpperBlit
@@ -31,5 +36,7 @@
 #define SDL_SetColorKey sdl12::setColorKey
 #define SDL_SetAlpha sdl12::setAlpha
 #define SDL_PollEvent sdl12::pollEvent
+
+#define Mix_OpenAudio sdl12::openAudio
 
 #endif

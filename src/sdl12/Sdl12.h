@@ -1,10 +1,12 @@
-#ifndef MEADOW_WEB_SDL12ADAPTER_H
-#define MEADOW_WEB_SDL12ADAPTER_H
+#ifndef MEADOW_SDL12_SDL12_H
+#define MEADOW_SDL12_SDL12_H
 
 #include <SDL2/SDL.h>
 
-// The SDL 1.2 calls the game makes that SDL 2 lacks or changed, built on SDL 2 for the browser.
-// The game's own headers reach them under their SDL 1.2 names through include/SDL.h.
+// The SDL 1.2 calls the game makes that SDL 2 lacks or changed, built on SDL 2 alone, so that any
+// program with SDL 2, SDL2_mixer and SDL2_image can take them. The game's sources reach them under
+// their SDL 1.2 names through include/SDL.h, SDL_mixer.h and SDL_image.h. What a platform does its
+// own way (when a flip shows, what runs after it) is asked of Sdl12Platform.h.
 namespace sdl12 {
 
 // SDL 1.2's flags for SDL_SetColorKey and SDL_SetAlpha; SDL_RLEACCEL keeps SDL 2's value.
@@ -21,12 +23,11 @@ constexpr Uint8 joyButtonDown = 10;
 constexpr Uint8 joyButtonUp = 11;
 constexpr Uint8 quit = 12;
 
-// A tap or a click arrives as this joystick button, the console's L shoulder: it reacts in a
-// trial and leaves a splash screen, as the button does on the console.
-constexpr Uint8 pointerButton = 10;
-
-// The mixer's smallest chunk in sample frames: WebAudio takes no buffer below 256.
-constexpr int smallestChunk = 256;
+// SDL 1.2's mouse buttons beyond SDL 2's first three: the wheel is two buttons there, each
+// pressed and released at once, and the side buttons come after them.
+constexpr Uint8 wheelUpButton = 4;
+constexpr Uint8 wheelDownButton = 5;
+constexpr Uint8 firstSideButton = 6;
 
 // SDL 1.2's rectangle: 16-bit corners and sides, which the game's code takes references to.
 struct Rect {
@@ -39,25 +40,27 @@ struct Rect {
 int blitSurface(SDL_Surface *source, const Rect *sourceRect, SDL_Surface *destination,
                 Rect *destinationRect);
 
-// SDL_Init; a browser without WebAudio leaves audio out rather than stopping the game.
+// SDL_Init. Touches come as the left mouse button, as SDL 2 gives them to a program that knows no
+// touch. Where the platform goes on without sound, audio that fails is left out.
 int init(Uint32 flags);
-// Mix_OpenAudio with a chunk of at least smallestChunk; without audio the game goes on silent,
-// so this reports success either way.
+// Mix_OpenAudio with a chunk of at least the platform's smallest; where the platform goes on
+// without sound, this reports success either way.
 int openAudio(int frequency, Uint16 format, int channels, int chunkSize);
 
-// The canvas as a window and a software surface of `width` x `height` at `bitsPerPixel` (16:
-// RGB565), owned here for the rest of the run. Null when SDL 2 refuses.
+// A window and a software surface of `width` x `height` at `bitsPerPixel` (16: RGB565), owned
+// here for the rest of the run. Null when SDL 2 refuses.
 SDL_Surface *setVideoMode(int width, int height, int bitsPerPixel, Uint32 flags);
 SDL_Surface *getVideoSurface();
-// Shows the screen on the canvas at most once per browser frame, then yields to the browser so
-// that the page keeps drawing and taking input while the game's loop runs.
+// Shows the screen in the window when the platform says a flip is due, then lets the platform
+// run what it runs after every flip.
 int flip(SDL_Surface *screen);
 // A copy of `surface` in the screen's format, keeping its colour key; opaque like SDL 1.2's.
 SDL_Surface *displayFormat(SDL_Surface *surface);
 int setColorKey(SDL_Surface *surface, Uint32 flags, Uint32 key);
 int setAlpha(SDL_Surface *surface, Uint32 flags, Uint8 alpha);
-// SDL_PollEvent with SDL 1.2's event types; events SDL 1.2 never sends (text input, window,
-// finger, key repeat) are dropped so that they do not take the game's one event of a frame.
+// SDL_PollEvent with SDL 1.2's event types and mouse buttons. Events SDL 1.2 never sends (text
+// input, window, finger, key repeat, sideways wheel) are dropped so that they do not take the
+// game's one event of a frame.
 int pollEvent(SDL_Event *event);
 
 }  // namespace sdl12
