@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Puts the runs bench/run made of one program, per provider, side by side.
 
-usage: summary.py frames|reaction OUTPUT...
+usage: summary.py frames|reaction|seen OUTPUT...
 
 Each OUTPUT file is one run, named CELL.PROVIDER.PASS (PROVIDER may be "classic", "layer" or a
 build, e.g. "layer-before"). Ratios are taken within a run and then their median over the runs, so
@@ -99,5 +99,54 @@ def reaction(paths):
             print("     " + "; ".join(parts))
 
 
+SEEN = {
+    "bias": re.compile(r"bias \(mean\) ([-+\d.]+) ms"),
+    "sd": re.compile(r"spread \(sd\) ([\d.]+) ms"),
+    "taken": re.compile(r"key sent to press taken by the game: mean ([\d.]+)"),
+    "server": re.compile(r"key sent to the server's key event \(seen by the observer\): mean ([\d.]+)"),
+    "after flip": re.compile(r"after the game's flip of it returned: mean ([-+\d.]+)"),
+    "pictures": re.compile(r"pictures shown ([\d.]+)"),
+    "frames": re.compile(r"frames drawn ([\d.]+)"),
+}
+SEEN_COUNT = re.compile(r"trials measured: (\d+) .*lost: (\d+)")
+
+
+def seen(paths):
+    """What the player sees: per cell and build, the median over the runs of each run's figure,
+    with the lowest and highest run for bias and spread."""
+    table = runs(paths)
+    cells = []
+    for cell, _ in table:
+        if cell not in cells:
+            cells.append(cell)
+    for cell in cells:
+        builds = [b for c, b in table if c == cell]
+        print(f"-- {cell}: median of the runs [lowest-highest]; key→taken, key→server (the "
+              "server's part of it), picture after flip: medians of the runs' means")
+        print(f"   {'build':14s} {'trials/lost':>11s}  {'bias ms':22s} {'spread ms':20s} "
+              f"{'key→taken':>9s} {'key→server':>10s} {'after flip':>10s} {'pictures/s':>10s} "
+              f"{'frames/s':>9s}")
+        for build in builds:
+            texts = table[(cell, build)]
+            values = {k: [float(m.group(1)) for m in (p.search(t) for t in texts) if m]
+                      for k, p in SEEN.items()}
+            counts = [SEEN_COUNT.search(t) for t in texts]
+            measured = sum(int(m.group(1)) for m in counts if m)
+            lost = sum(int(m.group(2)) for m in counts if m)
+
+            def spread(key, signed):
+                v = values[key]
+                if not v:
+                    return "-"
+                f = "{:+.2f}" if signed else "{:.2f}"
+                return (f.format(median(v)) + " [" + f.format(min(v)) + " to " +
+                        f.format(max(v)) + "]")
+
+            print(f"   {build:14s} {f'{measured}/{lost}':>11s}  {spread('bias', True):22s} "
+                  f"{spread('sd', False):20s} {median(values['taken']):9.2f} "
+                  f"{median(values['server']):10.2f} {median(values['after flip']):+10.2f} "
+                  f"{median(values['pictures']):10.1f} {median(values['frames']):9.0f}")
+
+
 if __name__ == "__main__":
-    {"frames": frames, "reaction": reaction}[sys.argv[1]](sys.argv[2:])
+    {"frames": frames, "reaction": reaction, "seen": seen}[sys.argv[1]](sys.argv[2:])
