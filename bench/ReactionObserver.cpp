@@ -287,9 +287,10 @@ int main() {
         if (due - nowNs() > 2000000) sleepUntil(due - 2000000);
         while (nowNs() < due) {
         }
+        // Read before the request is written: the key cannot reach the game any sooner.
         XTestFakeKeyEvent(display, space, True, CurrentTime);
-        XFlush(display);
         const std::int64_t sent = nowNs();
+        XFlush(display);
         XTestFakeKeyEvent(display, space, False, CurrentTime);
         XFlush(display);
         std::int64_t delivered = 0;

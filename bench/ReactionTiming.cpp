@@ -67,6 +67,8 @@ struct Probe {
     long lastFlipWallUs = 0;       // microseconds within the wall-clock second, as SDL reads it
     long releaseWallUs = 0;
     long takenWallUs = 0;
+    std::int64_t lastPoll = 0;        // the game's previous poll of its queue
+    std::int64_t longestPollGap = 0;  // between two polls from the sheep's flip to the press
     bool shown = false;
     bool letEscape = false;
 } probe;
@@ -142,8 +144,15 @@ void onFlip(std::int64_t at) {
         // Released after the previous flip, drawn for the first time by this one.
         probe.shown = true;
         probe.shownAt = at;
+#if __has_include("ScreenPresenter.h")
+        // The game reads the release time as this flip returns.
+        probe.releaseFlip = at;
+        probe.releaseWallUs = wallMicros();
+#else
+        // The game read the release time as the previous flip returned.
         probe.releaseFlip = probe.lastFlip;
         probe.releaseWallUs = probe.lastFlipWallUs;
+#endif
         pressDeadline.store(at + probe.delayNs);
     }
     if (runner != nullptr && !probe.letEscape) {
@@ -200,6 +209,12 @@ extern "C" int SDL_PollEvent(SDL_Event *event) {
     static const auto real = realFunction<decltype(&SDL_PollEvent)>("SDL_PollEvent");
     const int got = real(event);
     framesDrawn += inTrial;
+    if (inTrial && probe.shown && probe.takenAt == 0) {
+        const std::int64_t now = nowNs();
+        if (probe.lastPoll != 0)
+            probe.longestPollGap = std::max(probe.longestPollGap, now - probe.lastPoll);
+        probe.lastPoll = now;
+    }
     if (got != 0 && event != nullptr && event->type == SDL_KEYDOWN &&
         event->key.keysym.sym == SDLK_SPACE && probe.takenAt == 0) {
         probe.takenAt = nowNs();
@@ -311,9 +326,9 @@ bool trialSeen(Seen *seen) {
 }
 
 struct Trial {
-    double trueMs;       // press sent - sheep shown
-    TrialResult result;  // what the game measured
-    double releaseToShownMs;
+    double trueMs;            // press sent - sheep shown
+    TrialResult result;       // what the game measured
+    double releaseToShownMs;  // from the game's release reading to the sheep's first flip
     double pressToTakenMs;
     bool straddles;  // the two readings on either side of a change of SDL's 1 ms step
 };
@@ -350,7 +365,8 @@ void report(const std::vector<Trial> &trials, int lost, double trialSeconds, con
     const bench::Summary p = bench::summarise(pressToTaken);
     const bench::Summary i = bench::summarise(ideal);
     const bench::Summary c = bench::summarise(clockPart);
-    std::printf("  release read to sheep shown (one frame): mean %.4f ms, sd %.4f\n", r.mean, r.sd);
+    std::printf("  release read to sheep shown (before: one frame): mean %.4f ms, sd %.4f\n",
+                r.mean, r.sd);
     std::printf("  press sent to press taken by the game:   mean %.4f ms, sd %.4f, max %.3f\n",
                 p.mean, p.sd, p.max);
     std::printf("  with a perfect clock: bias %+.4f ms, sd %.4f\n", i.mean, i.sd);
@@ -399,12 +415,21 @@ struct SeenTrial {
     double windowMs;          // the onset's uncertainty
     long grabs;
     double pressToDeliveredMs;  // key sent - the server's key event reached the observer; < 0: not
+    double longestPollGapMs;    // the game's longest wait between polls from the sheep to the press
 };
 
 void reportSeen(const std::vector<SeenTrial> &trials, int lost, double trialSeconds,
                 const char *pacing) {
     std::vector<double> error, onsetAfterFlip, pressToTaken, window, grabs, delivered;
     double minDelay = 1e9, maxDelay = 0;
+    // Every trial, for summaries pooled over runs (summary.py seen).
+    for (const SeenTrial &t : trials) {
+        std::printf(
+            "seen trial: error %+.3f true %.3f window %.3f server %.3f taken %.3f "
+            "after-flip %+.3f poll-gap %.3f\n",
+            t.result - t.trueMs, t.trueMs, t.windowMs, t.pressToDeliveredMs, t.pressToTakenMs,
+            t.onsetAfterFlipMs, t.longestPollGapMs);
+    }
     for (const SeenTrial &t : trials) {
         error.push_back(t.result - t.trueMs);
         onsetAfterFlip.push_back(t.onsetAfterFlipMs);
@@ -450,6 +475,15 @@ void reportSeen(const std::vector<SeenTrial> &trials, int lost, double trialSeco
         "  onset's uncertainty (its damage event to the grab that showed it): mean %.3f "
         "ms, max %.3f; grabs per trial %.0f\n",
         w.mean, w.max, g.mean);
+    // The observer's own error is its onset's uncertainty, large only when the machine's other
+    // work held it or the server up between the damage event and the grab.
+    std::vector<double> sure;
+    for (std::size_t k = 0; k < trials.size(); ++k) {
+        if (trials[k].windowMs <= 1.0) sure.push_back(error[k]);
+    }
+    const bench::Summary u = bench::summarise(sure);
+    std::printf("  trials with the onset known within 1 ms: %zu, bias %+.3f ms, sd %.3f ms\n",
+                u.count, u.mean, u.sd);
 }
 
 }  // namespace
@@ -537,7 +571,8 @@ int main(int argc, char **argv) {
                  bench::msBetween(probe.shownAt, seen.onset),
                  bench::msBetween(seen.sent, probe.takenAt), bench::msBetween(0, seen.window),
                  seen.grabs,
-                 seen.delivered != 0 ? bench::msBetween(seen.sent, seen.delivered) : -1.0});
+                 seen.delivered != 0 ? bench::msBetween(seen.sent, seen.delivered) : -1.0,
+                 bench::msBetween(0, probe.longestPollGap)});
             continue;
         }
         const std::int64_t sent = pressSentAt.load();
