@@ -40,26 +40,37 @@ SDL_Surface *startLikeTheGame() {
     return screen;
 }
 
-pid_t spawnWithPipe(const char *program, char *const argv[], int childFd, int *ours) {
-    int ends[2];  // read, write
-    if (pipe(ends) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
-    const int theirs = childFd == 0 ? ends[0] : ends[1];
-    *ours = childFd == 0 ? ends[1] : ends[0];
+pid_t spawnWithPipes(const char *program, char *const argv[], int *toChild, int *fromChild) {
+    // [0]: the child's standard input, [1]: its output; each pipe's ends are read, write.
+    int ends[2][2] = {{-1, -1}, {-1, -1}};
+    int *ours[2] = {toChild, fromChild};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, theirs, childFd);
-    posix_spawn_file_actions_addclose(&actions, *ours);
+    for (int fd = 0; fd < 2; ++fd) {
+        if (ours[fd] == nullptr) continue;
+        if (pipe(ends[fd]) != 0) {
+            std::perror("pipe");
+            std::exit(1);
+        }
+        *ours[fd] = ends[fd][1 - fd];
+        posix_spawn_file_actions_adddup2(&actions, ends[fd][fd], fd);
+        posix_spawn_file_actions_addclose(&actions, *ours[fd]);
+    }
     pid_t pid;
     if (posix_spawnp(&pid, program, &actions, nullptr, argv, environ) != 0) {
         std::perror(program);
         std::exit(1);
     }
     posix_spawn_file_actions_destroy(&actions);
-    close(theirs);
+    for (int fd = 0; fd < 2; ++fd) {
+        if (ours[fd] != nullptr) close(ends[fd][fd]);
+    }
     return pid;
+}
+
+pid_t spawnWithPipe(const char *program, char *const argv[], int childFd, int *ours) {
+    return childFd == 0 ? spawnWithPipes(program, argv, ours, nullptr)
+                        : spawnWithPipes(program, argv, nullptr, ours);
 }
 
 const char *videoDriver() {

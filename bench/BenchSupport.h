@@ -44,6 +44,9 @@ std::string sdlProvider();
 // (`childFd` 0) or output (1) one end of a new pipe; `*ours` gets the other end. Returns its pid;
 // ends this process when it cannot start.
 pid_t spawnWithPipe(const char *program, char *const argv[], int childFd, int *ours);
+// The same with a pipe to its standard input (`*toChild` our end) and from its standard output
+// (`*fromChild`); a null pointer leaves that one of ours.
+pid_t spawnWithPipes(const char *program, char *const argv[], int *toChild, int *fromChild);
 
 struct Summary {
     std::size_t count = 0;

@@ -2,11 +2,18 @@
 // clock; a second thread presses react at a known delay after the flip that first shows the
 // running sheep, and the game's result is compared with that delay.
 //
-//   reaction_timing [--trials N] [--press push|xdotool]
+//   reaction_timing [--trials N] [--press push|xdotool|observer]
 //
 // push: the press is an SDL_PushEvent into the game's queue (any video driver, dummy by default).
 // xdotool: the press is "key space" written to a running `xdotool -`, which sends it through the
 // X server (XTEST) to the game's window; run under X with SDL_VIDEODRIVER=x11.
+// observer: what the player sees. reaction_observer (ReactionObserver.cpp, beside this program)
+// watches the window in the X server, finds the first picture there with the running sheep and
+// sends Space through XTEST the trial's delay later; the result is compared with the time from
+// that picture to the key sent. Under X with SDL_VIDEODRIVER=x11.
+//
+// MEADOW_BENCH_PACING_MS, read by this program only: the interval at which the game hands
+// pictures to the screen, in place of the display's (0: every frame), where the game has one.
 //
 // The program also counts the bleats the herd asks for and the mixer starts during the trials.
 #include <SDL.h>
@@ -46,7 +53,9 @@ Game *game = nullptr;
 std::atomic<std::int64_t> pressDeadline{0};  // ns; 0 = nothing to press
 std::atomic<std::int64_t> pressSentAt{0};    // ns, taken just before the press is sent
 std::atomic<bool> stopPresser{false};
-int xdotoolInput = -1;  // the pipe into `xdotool -`; -1 = press with SDL_PushEvent
+int xdotoolInput = -1;            // the pipe into `xdotool -`; -1 = press with SDL_PushEvent
+std::FILE *toObserver = nullptr;  // reaction_observer's standard input and output
+std::FILE *fromObserver = nullptr;
 
 // Seen by the game's thread only, from its flips and event polls.
 struct Probe {
@@ -58,11 +67,15 @@ struct Probe {
     long lastFlipWallUs = 0;       // microseconds within the wall-clock second, as SDL reads it
     long releaseWallUs = 0;
     long takenWallUs = 0;
+    std::int64_t lastPoll = 0;        // the game's previous poll of its queue
+    std::int64_t longestPollGap = 0;  // between two polls from the sheep's flip to the press
     bool shown = false;
     bool letEscape = false;
 } probe;
 
-std::vector<double> frameMs;     // flip to flip during the trials
+std::vector<double> frameMs;  // flip to flip during the trials
+bool inTrial = false;
+long framesDrawn = 0;            // during the trials: each frame polls the queue once, shown or not
 double grazingSheepSeconds = 0;  // summed over frames: how much bleat chance there was
 long bleatsRequested = 0;
 long bleatsStarted = 0;
@@ -131,8 +144,15 @@ void onFlip(std::int64_t at) {
         // Released after the previous flip, drawn for the first time by this one.
         probe.shown = true;
         probe.shownAt = at;
+#if __has_include("ScreenPresenter.h")
+        // The game reads the release time as this flip returns.
+        probe.releaseFlip = at;
+        probe.releaseWallUs = wallMicros();
+#else
+        // The game read the release time as the previous flip returned.
         probe.releaseFlip = probe.lastFlip;
         probe.releaseWallUs = probe.lastFlipWallUs;
+#endif
         pressDeadline.store(at + probe.delayNs);
     }
     if (runner != nullptr && !probe.letEscape) {
@@ -188,6 +208,13 @@ void presser() {
 extern "C" int SDL_PollEvent(SDL_Event *event) {
     static const auto real = realFunction<decltype(&SDL_PollEvent)>("SDL_PollEvent");
     const int got = real(event);
+    framesDrawn += inTrial;
+    if (inTrial && probe.shown && probe.takenAt == 0) {
+        const std::int64_t now = nowNs();
+        if (probe.lastPoll != 0)
+            probe.longestPollGap = std::max(probe.longestPollGap, now - probe.lastPoll);
+        probe.lastPoll = now;
+    }
     if (got != 0 && event != nullptr && event->type == SDL_KEYDOWN &&
         event->key.keysym.sym == SDLK_SPACE && probe.takenAt == 0) {
         probe.takenAt = nowNs();
@@ -219,13 +246,18 @@ pid_t startXdotool(Uint32 window) {
     return pid;
 }
 
-Uint32 gameWindow() {
+SDL_SysWMinfo windowInfo() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) <= 0) {
-        std::puts("no window information: xdotool needs the x11 video driver");
+        std::puts("no window information: presses through X need the x11 video driver");
         std::exit(1);
     }
+    return info;
+}
+
+Uint32 gameWindow() {
+    const SDL_SysWMinfo info = windowInfo();
     // SDL 1.2 draws in a child of the window it hands to the window manager; the SDL 1.2 layer over
     // SDL 2 has the one window and leaves wmwindow 0, which xdotool would take for no window.
     const Window window =
@@ -233,10 +265,70 @@ Uint32 gameWindow() {
     return static_cast<Uint32>(window);
 }
 
+// Starts reaction_observer from this program's folder and waits until it watches the window.
+pid_t startObserver() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) std::exit(1);
+    std::string program(self, static_cast<std::size_t>(length));
+    program = program.substr(0, program.rfind('/') + 1) + "reaction_observer";
+    char *argv[] = {program.data(), nullptr};
+    int in = -1, out = -1;
+    const pid_t pid = bench::spawnWithPipes(program.c_str(), argv, &in, &out);
+    toObserver = fdopen(in, "w");
+    fromObserver = fdopen(out, "r");
+    // Damage is watched where SDL draws, the keyboard focus goes to the window the window
+    // manager would focus.
+    const SDL_SysWMinfo info = windowInfo();
+    std::fprintf(toObserver, "window %lu %lu\n", static_cast<unsigned long>(info.info.x11.window),
+                 static_cast<unsigned long>(gameWindow()));
+    std::fflush(toObserver);
+    char line[64];
+    if (std::fgets(line, sizeof line, fromObserver) == nullptr ||
+        std::strcmp(line, "ready\n") != 0) {
+        std::puts("reaction_observer did not start");
+        std::exit(1);
+    }
+    return pid;
+}
+
+// What the observer saw of one trial: false when it never found the running sheep.
+struct Seen {
+    std::int64_t onset = 0;   // the picture with the running sheep reached the X server
+    std::int64_t sent = 0;    // Space sent through XTEST
+    std::int64_t window = 0;  // the onset's uncertainty
+    long grabs = 0;
+    std::int64_t delivered = 0;  // the server's key event reached the observer; 0: not seen
+};
+
+void announceTrial(int index, std::int64_t start, std::int64_t delayNs) {
+    std::fprintf(toObserver, "trial %d %lld %lld\n", index, static_cast<long long>(start),
+                 static_cast<long long>(delayNs));
+    std::fflush(toObserver);
+}
+
+bool trialSeen(Seen *seen) {
+    char line[256];
+    long long onset = 0, sent = 0, window = 0, delivered = 0;
+    if (std::fgets(line, sizeof line, fromObserver) == nullptr) {
+        std::puts("reaction_observer ended");
+        std::exit(1);
+    }
+    if (std::sscanf(line, "seen %lld %lld %lld %ld %lld", &onset, &sent, &window, &seen->grabs,
+                    &delivered) != 5) {
+        return false;
+    }
+    seen->delivered = delivered;
+    seen->onset = onset;
+    seen->sent = sent;
+    seen->window = window;
+    return true;
+}
+
 struct Trial {
-    double trueMs;       // press sent - sheep shown
-    TrialResult result;  // what the game measured
-    double releaseToShownMs;
+    double trueMs;            // press sent - sheep shown
+    TrialResult result;       // what the game measured
+    double releaseToShownMs;  // from the game's release reading to the sheep's first flip
     double pressToTakenMs;
     bool straddles;  // the two readings on either side of a change of SDL's 1 ms step
 };
@@ -273,7 +365,8 @@ void report(const std::vector<Trial> &trials, int lost, double trialSeconds, con
     const bench::Summary p = bench::summarise(pressToTaken);
     const bench::Summary i = bench::summarise(ideal);
     const bench::Summary c = bench::summarise(clockPart);
-    std::printf("  release read to sheep shown (one frame): mean %.4f ms, sd %.4f\n", r.mean, r.sd);
+    std::printf("  release read to sheep shown (before: one frame): mean %.4f ms, sd %.4f\n",
+                r.mean, r.sd);
     std::printf("  press sent to press taken by the game:   mean %.4f ms, sd %.4f, max %.3f\n",
                 p.mean, p.sd, p.max);
     std::printf("  with a perfect clock: bias %+.4f ms, sd %.4f\n", i.mean, i.sd);
@@ -314,6 +407,85 @@ void report(const std::vector<Trial> &trials, int lost, double trialSeconds, con
         expected, expected / minutes);
 }
 
+struct SeenTrial {
+    double trueMs;  // key sent - picture with the running sheep in the X server
+    TrialResult result;
+    double onsetAfterFlipMs;  // that picture - return of the game's flip that drew it
+    double pressToTakenMs;    // key sent - the game took it from its queue
+    double windowMs;          // the onset's uncertainty
+    long grabs;
+    double pressToDeliveredMs;  // key sent - the server's key event reached the observer; < 0: not
+    double longestPollGapMs;    // the game's longest wait between polls from the sheep to the press
+};
+
+void reportSeen(const std::vector<SeenTrial> &trials, int lost, double trialSeconds,
+                const char *pacing) {
+    std::vector<double> error, onsetAfterFlip, pressToTaken, window, grabs, delivered;
+    double minDelay = 1e9, maxDelay = 0;
+    // Every trial, for summaries pooled over runs (summary.py seen).
+    for (const SeenTrial &t : trials) {
+        std::printf(
+            "seen trial: error %+.3f true %.3f window %.3f server %.3f taken %.3f "
+            "after-flip %+.3f poll-gap %.3f\n",
+            t.result - t.trueMs, t.trueMs, t.windowMs, t.pressToDeliveredMs, t.pressToTakenMs,
+            t.onsetAfterFlipMs, t.longestPollGapMs);
+    }
+    for (const SeenTrial &t : trials) {
+        error.push_back(t.result - t.trueMs);
+        onsetAfterFlip.push_back(t.onsetAfterFlipMs);
+        pressToTaken.push_back(t.pressToTakenMs);
+        window.push_back(t.windowMs);
+        grabs.push_back(static_cast<double>(t.grabs));
+        if (t.pressToDeliveredMs >= 0) delivered.push_back(t.pressToDeliveredMs);
+        minDelay = std::min(minDelay, t.trueMs);
+        maxDelay = std::max(maxDelay, t.trueMs);
+    }
+    const bench::Summary e = bench::summarise(error);
+    const bench::Summary frames = bench::summarise(frameMs);
+    std::printf("Reaction timing on the %s video driver, seen in the X server, presses by XTEST\n",
+                bench::videoDriver());
+    std::printf("provider: %s\n", bench::sdlProvider().c_str());
+    std::printf("pictures handed to the screen: %s\n", pacing);
+    std::printf("trials measured: %zu (true delays %.1f to %.1f ms), lost: %d\n", trials.size(),
+                minDelay, maxDelay, lost);
+    std::printf(
+        "measured - true: bias (mean) %+.3f ms, spread (sd) %.3f ms, min %+.3f, max %+.3f\n",
+        e.mean, e.sd, e.min, e.max);
+    std::printf("frame during trials: median %.4f ms, p90 %.4f ms, max %.3f ms (%zu frames)\n",
+                frames.median, frames.p90, frames.max, frames.count);
+    std::printf("per second of trials: pictures shown %.1f, frames drawn %.1f\n",
+                static_cast<double>(frames.count + trials.size() + lost) / trialSeconds,
+                static_cast<double>(framesDrawn) / trialSeconds);
+    const bench::Summary f = bench::summarise(onsetAfterFlip);
+    const bench::Summary p = bench::summarise(pressToTaken);
+    const bench::Summary w = bench::summarise(window);
+    const bench::Summary g = bench::summarise(grabs);
+    std::printf(
+        "  picture in the server after the game's flip of it returned: mean %+.3f ms, sd "
+        "%.3f, min %+.3f, max %+.3f\n",
+        f.mean, f.sd, f.min, f.max);
+    const bench::Summary d = bench::summarise(delivered);
+    std::printf("  key sent to press taken by the game: mean %.3f ms, sd %.3f, max %.3f\n", p.mean,
+                p.sd, p.max);
+    std::printf(
+        "  key sent to the server's key event (seen by the observer): mean %.3f ms, sd "
+        "%.3f, max %.3f (%zu trials)\n",
+        d.mean, d.sd, d.max, d.count);
+    std::printf(
+        "  onset's uncertainty (its damage event to the grab that showed it): mean %.3f "
+        "ms, max %.3f; grabs per trial %.0f\n",
+        w.mean, w.max, g.mean);
+    // The observer's own error is its onset's uncertainty, large only when the machine's other
+    // work held it or the server up between the damage event and the grab.
+    std::vector<double> sure;
+    for (std::size_t k = 0; k < trials.size(); ++k) {
+        if (trials[k].windowMs <= 1.0) sure.push_back(error[k]);
+    }
+    const bench::Summary u = bench::summarise(sure);
+    std::printf("  trials with the onset known within 1 ms: %zu, bias %+.3f ms, sd %.3f ms\n",
+                u.count, u.mean, u.sd);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -330,17 +502,29 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    if (press != "push" && press != "xdotool") {
-        std::puts("--press is push or xdotool");
+    if (press != "push" && press != "xdotool" && press != "observer") {
+        std::puts("--press is push, xdotool or observer");
         return 2;
     }
+    const bool observing = press == "observer";
     bench::chooseDefaultDrivers();
     bench::enterDataFolder();
     SDL_Surface *screen = bench::startLikeTheGame();
     game = new Game(screen);
-    pid_t xdotool = -1;
+    std::string pacing = "every frame";
+#if __has_include("ScreenPresenter.h")
+    if (const char *ms = std::getenv("MEADOW_BENCH_PACING_MS")) {
+        game->presenter = ScreenPresenter(std::atof(ms));
+    }
+    if (game->presenter.interval() > 0) {
+        pacing = "one per " + std::to_string(game->presenter.interval()) + " ms";
+    }
+#endif
+    pid_t xdotool = -1, observer = -1;
     if (press == "xdotool") xdotool = startXdotool(gameWindow());
-    const long sdlStartUs = findSdlStartMicros();
+    if (observing) observer = startObserver();
+    // Only the game's own clock reading is split by SDL's step; the observer's onsets need none.
+    const long sdlStartUs = observing ? -1 : findSdlStartMicros();
 
     // Delays spread evenly over 150 to 400 ms in a shuffled order, each with a random fraction
     // of a millisecond so that presses fall at every phase of the clock's tick. A generator of
@@ -352,9 +536,11 @@ int main(int argc, char **argv) {
     std::uniform_real_distribution<double> fraction(0.0, 1.0);
 
     frameMs.reserve(4000000);
-    std::thread pressing(presser);
+    std::thread pressing;
+    if (!observing) pressing = std::thread(presser);
     bench::observeFlips(onFlip);
     std::vector<Trial> trials;
+    std::vector<SeenTrial> seenTrials;
     int lost = 0;
     double trialSeconds = 0;
     for (int i = 0; i < trialCount; ++i) {
@@ -365,9 +551,30 @@ int main(int argc, char **argv) {
         probe.delayNs = static_cast<std::int64_t>(delayMs * 1e6);
         pressSentAt.store(0);
         const std::int64_t start = nowNs();
+        if (observing) announceTrial(i, start, probe.delayNs);
+        inTrial = true;
         const TrialResult result = game->runTrial();
+        inTrial = false;
         trialSeconds += bench::msBetween(start, nowNs()) / 1000.0;
         probe.lastFlip = 0;  // the gap between trials is no frame
+        if (observing) {
+            Seen seen;
+            if (!trialSeen(&seen) || result == FalseStartTime || result == EscapeTime ||
+                result == QuitCode || probe.takenAt == 0 || !probe.shown) {
+                std::printf("trial %d: result %d, not a measured reaction%s\n", i + 1, result,
+                            seen.onset == 0 ? " (the observer did not see the sheep)" : "");
+                ++lost;
+                continue;
+            }
+            seenTrials.push_back(
+                {bench::msBetween(seen.onset, seen.sent), result,
+                 bench::msBetween(probe.shownAt, seen.onset),
+                 bench::msBetween(seen.sent, probe.takenAt), bench::msBetween(0, seen.window),
+                 seen.grabs,
+                 seen.delivered != 0 ? bench::msBetween(seen.sent, seen.delivered) : -1.0,
+                 bench::msBetween(0, probe.longestPollGap)});
+            continue;
+        }
         const std::int64_t sent = pressSentAt.load();
         if (result == FalseStartTime || result == EscapeTime || result == QuitCode || sent == 0 ||
             probe.takenAt == 0) {
@@ -383,10 +590,17 @@ int main(int argc, char **argv) {
     }
     bench::observeFlips(nullptr);
     stopPresser.store(true);
-    pressing.join();
+    if (pressing.joinable()) pressing.join();
     if (xdotool > 0) {
         close(xdotoolInput);
         waitpid(xdotool, nullptr, 0);
+    }
+    if (observing) {
+        std::fclose(toObserver);
+        std::fclose(fromObserver);
+        waitpid(observer, nullptr, 0);
+        reportSeen(seenTrials, lost, trialSeconds, pacing.c_str());
+        return 0;
     }
     report(trials, lost, trialSeconds, press == "push" ? "SDL_PushEvent" : "xdotool (XTEST)",
            sdlStartUs);

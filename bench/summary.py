@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Puts the runs bench/run made of one program, per provider, side by side.
 
-usage: summary.py frames|reaction OUTPUT...
+usage: summary.py frames|reaction|seen OUTPUT...
 
 Each OUTPUT file is one run, named CELL.PROVIDER.PASS (PROVIDER may be "classic", "layer" or a
 build, e.g. "layer-before"). Ratios are taken within a run and then their median over the runs, so
@@ -99,5 +99,56 @@ def reaction(paths):
             print("     " + "; ".join(parts))
 
 
+SEEN_RUN = {
+    "pictures": re.compile(r"pictures shown ([\d.]+)"),
+    "frames": re.compile(r"frames drawn ([\d.]+)"),
+}
+SEEN_TRIAL = re.compile(r"^seen trial: error ([-+\d.]+) true [\d.]+ window ([\d.]+) server "
+                        r"([-\d.]+) taken ([-\d.]+) after-flip ([-+\d.]+) poll-gap ([\d.]+)",
+                        re.M)
+SEEN_LOST = re.compile(r"lost: (\d+)")
+
+
+def seen(paths):
+    """What the player sees: per cell and build, the trials of all its runs pooled (the builds
+    took turns run by run). Held up: the observer's onset known only to more than 1 ms, or the
+    game's loop stalled between the sheep and the press for over three times its usual longest
+    wait (the machine's other work, not the game)."""
+    table = runs(paths)
+    cells = []
+    for cell, _ in table:
+        if cell not in cells:
+            cells.append(cell)
+    for cell in cells:
+        print(f"-- {cell}: all runs' trials pooled; means, except the medians of error and gap")
+        print(f"   {'build':14s} {'runs':>4s} {'n/lost':>7s} {'bias':>7s} {'spread':>7s} "
+              f"{'median':>7s} {'not held up: n, bias, spread':29s} {'key→taken':>9s} "
+              f"{'key→server':>10s} {'after flip':>10s} {'poll gap':>8s} {'pictures/s':>10s} "
+              f"{'frames/s':>9s}")
+        for build in [b for c, b in table if c == cell]:
+            texts = table[(cell, build)]
+            trials = [tuple(float(v) for v in m) for t in texts for m in SEEN_TRIAL.findall(t)]
+            lost = sum(int(m.group(1)) for m in (SEEN_LOST.search(t) for t in texts) if m)
+            if not trials:
+                print(f"   {build:14s} {len(texts):4d}  no trials")
+                continue
+            error = [t[0] for t in trials]
+            gap = median([t[5] for t in trials])
+            calm = [t[0] for t in trials if t[1] <= 1.0 and t[5] <= 3 * gap]
+            sd = statistics.stdev(error) if len(error) > 1 else float("nan")
+            calm_sd = statistics.stdev(calm) if len(calm) > 1 else float("nan")
+            calm_mean = statistics.mean(calm) if calm else float("nan")
+            served = [t[2] for t in trials if t[2] >= 0]
+            rates = {k: median([float(m.group(1)) for m in (p.search(t) for t in texts) if m])
+                     for k, p in SEEN_RUN.items()}
+            print(f"   {build:14s} {len(texts):4d} {f'{len(trials)}/{lost}':>7s} "
+                  f"{statistics.mean(error):+7.2f} {sd:7.2f} {median(error):+7.2f} "
+                  f"{f'{len(calm)}, {calm_mean:+.2f}, {calm_sd:.2f}':29s} "
+                  f"{statistics.mean(t[3] for t in trials):9.2f} "
+                  f"{statistics.mean(served) if served else float('nan'):10.2f} "
+                  f"{statistics.mean(t[4] for t in trials):+10.2f} {gap:8.2f} "
+                  f"{rates['pictures']:10.1f} {rates['frames']:9.0f}")
+
+
 if __name__ == "__main__":
-    {"frames": frames, "reaction": reaction}[sys.argv[1]](sys.argv[2:])
+    {"frames": frames, "reaction": reaction, "seen": seen}[sys.argv[1]](sys.argv[2:])

@@ -29,8 +29,10 @@ PLAY_PACKAGES=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libsd
 # What the tests, the end-to-end runs, the data generator and the benchmarks need on top; clang
 # and its runtime libraries (libFuzzer) build the fuzz targets; SDL 1.2's compatibility layer over
 # SDL 2, installed beside classic SDL 1.2, is the second SDL the suite runs on; shellcheck and
-# clang-format check the scripts and the C++ sources.
+# clang-format check the scripts and the C++ sources; Xlib with DAMAGE, XTEST and MIT-SHM builds
+# the benchmark's X-side observer of reactions.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
+    libx11-dev libxdamage-dev libxtst-dev libxext-dev
     python3 python3-pil python3-numpy python3-xlib fonts-dejavu-core
     clang-14 libclang-rt-14-dev libsdl1.2-compat shellcheck clang-format-14)
 

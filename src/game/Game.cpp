@@ -7,7 +7,8 @@
 #include "PlayerInput.h"
 #include "ScoreScreen.h"
 
-Game::Game(SDL_Surface *screen) : releaseTime(0), background(nullptr), screen(screen) {
+Game::Game(SDL_Surface *screen)
+    : releaseTime(0), presenter(displayInterval()), background(nullptr), screen(screen) {
     // The order matters: the herd's sheep draw random numbers as they are built.
     sounds.reset(new BleatSounds());
     herd.reset(new Herd(herdSize, sounds.get()));
@@ -57,8 +58,8 @@ Game::Frame Game::playFrame(bool showPenalty) {
     drawBackground();
     herd->update();
     if (showPenalty) penalty->update(0, 0);
-    SDL_Flip(screen);
-    Frame frame = {SDL_GetTicks(), PlayerAction::Ignored};
+    const Uint32 number = presenter.present(screen);
+    Frame frame = {SDL_GetTicks(), PlayerAction::Ignored, number};
     SDL_Event event;
     if (pollInput(&event)) frame.action = actionFor(event);
     return frame;
@@ -68,23 +69,35 @@ TrialResult Game::runTrial() {
     const Uint32 threshold = rand() % 1500 + 1600;  // 1600 to 3099 ms
     const Uint32 trialStart = SDL_GetTicks();
     bool released = false;
+    bool releaseShown = false;
+    Uint32 firstRunningFrame = 0;  // the frame that first draws the running sheep
     bool quit = false;
     // No sleep between frames: a reaction is read once per frame, so a frame is its resolution.
     for (;;) {
         const Frame frame = playFrame(false);
+        // The reaction is timed from the picture the player sees: the first one on the screen
+        // with the running sheep, however many frames were drawn before it.
+        if (released && !releaseShown) {
+            const ShownFrame shown = presenter.lastShown();
+            if (static_cast<Sint32>(shown.frame - firstRunningFrame) >= 0) {
+                releaseTime = shown.at;
+                releaseShown = true;
+            }
+        }
         // Unsigned difference, strictly greater: safe across the wrap of the 32-bit clock.
         if (!released && frame.now - trialStart > threshold) {
             herd->releaseSheep();
             released = true;
-            releaseTime = frame.now;  // the running sheep is first drawn in the next frame
+            releaseTime = frame.now;
+            firstRunningFrame = frame.number + 1;  // the running sheep is drawn in the next frame
         }
         switch (frame.action) {
             case PlayerAction::React: {
                 if (!released) return FalseStartTime;
                 // A fresh reading: the press is timed when it is taken from the queue.
-                const TrialResult reaction = static_cast<TrialResult>(SDL_GetTicks() - releaseTime);
+                const Uint32 pressTime = SDL_GetTicks();
                 herd->shootTarget();
-                return reaction;
+                return reactionTime(pressTime);
             }
             case PlayerAction::Quit:
                 quit = true;
@@ -98,6 +111,14 @@ TrialResult Game::runTrial() {
         }
         if (quit) return QuitCode;
     }
+}
+
+TrialResult Game::reactionTime(Uint32 pressTime) const {
+    // A press that a platform stamps before the picture reached the screen is an instant
+    // reaction. Anything longer is the unsigned difference, as the score screen sums it.
+    const Uint32 early = releaseTime - pressTime;
+    if (early != 0 && early <= earliestPressStamp) return 0;
+    return static_cast<TrialResult>(pressTime - releaseTime);
 }
 
 TrialResult Game::pauseAfterTrial(bool showPenalty) {

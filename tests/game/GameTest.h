@@ -25,6 +25,11 @@ class GameTest : public ScreenTest {
     static void scriptThreshold(Uint32 threshold);
     // The first clock reading of a trial started at `start` that releases a sheep.
     static Uint32 releaseReading(Uint32 start, Uint32 threshold, Uint32 frameTime);
+    // The reading after the flip that first shows the running sheep, where every frame is
+    // shown: one frame after the release reading.
+    static Uint32 shownReading(Uint32 start, Uint32 threshold, Uint32 frameTime) {
+        return releaseReading(start, threshold, frameTime) + frameTime;
+    }
 
     void push(const SDL_Event &event) {
         SDL_Event copy = event;

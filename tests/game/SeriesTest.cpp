@@ -9,7 +9,8 @@ namespace {
 
 using SeriesTest = GameTest;
 
-// A player who reacts to the n-th release after delays[n] ms (-1: lets the sheep escape) and
+// A player who reacts to the n-th running sheep delays[n] ms after the flip that first shows it
+// (-1: lets the sheep escape) and
 // dismisses the score screen as soon as it appears. A delay of more than a second passes in one
 // stalled frame, as when the machine is suspended, rather than in a million 1 ms ones.
 struct ReactingPlayer {
@@ -20,14 +21,20 @@ struct ReactingPlayer {
     bool running = false;
     int scoreScreens = 0;
     std::string lastShown;
+    Uint32 stallTo = 0;  // the clock reading a stalled frame jumps to; 0: none
 
-    void onFlip(TestClock &clock, Herd &herd, Uint32 releaseTime, const std::string &shown) {
+    void onFlip(TestClock &clock, Herd &herd, const std::string &shown) {
+        // The stall comes in the frame after the one that shows the sheep, which times it.
+        if (stallTo != 0) {
+            clock.advance(stallTo - clock.now());
+            stallTo = 0;
+        }
         const bool nowRunning = herd.target() != nullptr;
         if (nowRunning && !running) {
             if (releases < delays.size() && delays[releases] >= 0) {
-                const Uint32 press = releaseTime + static_cast<Uint32>(delays[releases]);
+                const Uint32 press = clock.now() + static_cast<Uint32>(delays[releases]);
                 clock.at(press, keyDown(SDLK_SPACE));
-                if (delays[releases] > 1000) clock.advance(press - clock.now());
+                if (delays[releases] > 1000) stallTo = press;
             }
             ++releases;
         }
@@ -67,7 +74,7 @@ TEST_P(SeriesAverageTest, FiveResultsAreAveragedWithTheSumUnsigned) {
         if (player.releases == 1 && sheepIn(Escaped) == 1) {
             penaltyAfterEscape = penaltyAfterEscape || penaltyShown();
         }
-        player.onFlip(clock(), herd(), game->releaseTime, shown);
+        player.onFlip(clock(), herd(), shown);
     });
     EXPECT_EQ(game->playSeries(), c.average);
     EXPECT_TRUE(penaltyAfterFalseStart);
@@ -90,25 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AverageCase> &info) { return info.param.what; });
 
 TEST_F(SeriesTest, MeasuredReactionOf999AlsoShowsThePenalty) {
-    // Frames of 999 ms right after the release: the press comes one frame later. The series
-    // first draws the new x of every sheep, then the first trial's wait.
+    // A frame of 999 ms right after the running sheep is shown: the press comes one frame later.
+    // The series first draws the new x of every sheep, then the first trial's wait.
     RandSeam::instance().script(std::vector<int>(Game::herdSize, 0));
     scriptThreshold(1600);
-    const Uint32 release = releaseReading(0, 1600, 1);
+    const Uint32 shown = shownReading(0, 1600, 1);
     bool shownInPause = false;
     everyFlip([&] {
-        if (clock().now() == release) {
+        if (clock().now() == shown) {
             clock().setFrameTime(999);
-            clock().at(release + 999, keyDown(SDLK_SPACE));
+            clock().at(shown + 999, keyDown(SDLK_SPACE));
         }
-        if (clock().now() == release + 999) clock().setFrameTime(1);
-        if (clock().now() > release + 999) {
+        if (clock().now() == shown + 999) clock().setFrameTime(1);
+        if (clock().now() > shown + 999) {
             shownInPause = shownInPause || penaltyShown();
-            if (clock().now() == release + 1100) push(keyDown(SDLK_ESCAPE));
+            if (clock().now() == shown + 1100) push(keyDown(SDLK_ESCAPE));
         }
     });
     EXPECT_EQ(game->playSeries(), QuitCode);
-    EXPECT_EQ(game->releaseTime, release);
+    EXPECT_EQ(game->releaseTime, shown);
     EXPECT_TRUE(shownInPause);
     EXPECT_EQ(sheepIn(Sleeping), 1);
 }
@@ -130,7 +137,7 @@ TEST_F(SeriesTest, QuitInTheLastPauseSkipsTheScoreScreen) {
 TEST_F(SeriesTest, NextSeriesStartsWithTheWholeHerdGrazingInItsRows) {
     clock().at(1, keyDown(SDLK_SPACE));
     ReactingPlayer player({150, -1, 180, 190});
-    everyFlip([&] { player.onFlip(clock(), herd(), game->releaseTime, showing()); });
+    everyFlip([&] { player.onFlip(clock(), herd(), showing()); });
     game->playSeries();
     ASSERT_EQ(sheepIn(Eating), Game::herdSize - 4);
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "GameTest.h"
 #include "PollSeam.h"
@@ -47,9 +48,9 @@ TEST_P(TrialReleaseTest, ComesInTheFirstFrameStrictlyPastTheThreshold) {
     const TrialResult result = game->runTrial();
     const Uint32 expected = releaseReading(c.start, c.threshold, c.frameTime);
     EXPECT_EQ(result, EscapeTime);
-    EXPECT_EQ(game->releaseTime, expected);
-    // The running sheep is first drawn in the frame after the release.
+    // The running sheep is first drawn in the frame after the release; its flip times it.
     EXPECT_EQ(firstSeen, expected + c.frameTime);
+    EXPECT_EQ(game->releaseTime, firstSeen);
     EXPECT_EQ(sheepIn(Escaped), 1);
 }
 
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, TrialReleaseTest,
 struct PressCase {
     const char *what;
     SDL_Event press;
-    Uint32 ms;  // reactions: after the release reading; quits: the clock's time
+    Uint32 ms;  // reactions: after the running sheep is shown; quits: the clock's time
 };
 
 void PrintTo(const PressCase &c, std::ostream *out) {
@@ -80,15 +81,14 @@ class TrialReactionTest : public GameTest, public ::testing::WithParamInterface<
 TEST_P(TrialReactionTest, IsTimedFromTheReleaseToThePressTakenFromTheQueue) {
     const PressCase &c = GetParam();
     scriptThreshold(2000);
-    const Uint32 release = releaseReading(0, 2000, 1);
-    clock().at(release + c.ms, c.press);
+    clock().at(shownReading(0, 2000, 1) + c.ms, c.press);
     EXPECT_EQ(game->runTrial(), static_cast<TrialResult>(c.ms));
     EXPECT_EQ(sheepIn(Sleeping), 1);
     EXPECT_EQ(herd().target(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, TrialReactionTest,
-                         ::testing::Values(PressCase{"space in the release frame",
+                         ::testing::Values(PressCase{"space as the sheep is shown",
                                                      keyDown(SDLK_SPACE), 0},
                                            PressCase{"space", keyDown(SDLK_SPACE), 200},
                                            PressCase{"L button", joyButtonDown(10), 123},
@@ -107,15 +107,131 @@ class TrialPressTimingTest : public GameTest {
 
 TEST_F(TrialPressTimingTest, ReactionIsReadFromTheClockWhenThePressIsTakenNotAtTheFrame) {
     scriptThreshold(2000);
-    const Uint32 release = releaseReading(0, 2000, 1);
-    clock().at(release + 200, keyDown(SDLK_SPACE));
-    // Taking an event costs 7 ms: the press's frame read 200 ms after the release, the press
-    // itself is taken at 207.
+    const Uint32 shown = shownReading(0, 2000, 1);
+    clock().at(shown + 200, keyDown(SDLK_SPACE));
+    // Taking an event costs 7 ms: the press's frame read 200 ms after the sheep was shown, the
+    // press itself is taken at 207.
     pollSeam::observePolls([this](bool taken) {
         if (taken) clock().advance(7);
     });
     EXPECT_EQ(game->runTrial(), 207);
-    EXPECT_EQ(clock().now(), release + 207);
+    EXPECT_EQ(clock().now(), shown + 207);
+}
+
+TEST_F(TrialTest, PressTakenBeforeTheRunningSheepIsShownCountsAsAnInstantReaction) {
+    // Pushed as the release frame's flip reaches the release reading: the press is taken in that
+    // very frame, before the frame that draws the running sheep.
+    scriptThreshold(2000);
+    clock().at(releaseReading(0, 2000, 1), keyDown(SDLK_SPACE));
+    EXPECT_EQ(game->runTrial(), 0);
+    EXPECT_EQ(sheepIn(Sleeping), 1);
+}
+
+// Where the display is slower than the game, frames are drawn without being shown. The clock
+// moves by `pollMs` at every poll (every frame) and by `flipMs` at every flip that is made.
+struct ShownCase {
+    const char *what;
+    double intervalMs;
+    Uint32 flipMs, pollMs;
+    Uint32 pressAfter;  // ms after the running sheep is shown
+};
+
+void PrintTo(const ShownCase &c, std::ostream *out) {
+    *out << c.what << ": interval " << c.intervalMs << " ms, flips " << c.flipMs << " ms, polls "
+         << c.pollMs << " ms";
+}
+
+class TrialShownFrameTest : public GameTest, public ::testing::WithParamInterface<ShownCase> {
+  protected:
+    void TearDown() override {
+        pollSeam::observePolls(nullptr);
+        GameTest::TearDown();
+    }
+};
+
+TEST_P(TrialShownFrameTest, ReactionIsTimedFromTheFlipThatFirstShowsTheRunningSheep) {
+    const ShownCase &c = GetParam();
+    game->presenter = ScreenPresenter(c.intervalMs);
+    clock().setFrameTime(c.flipMs);
+    scriptThreshold(2000);
+    int frames = 0, framesShown = 0;
+    Uint32 firstShown = 0, pressTaken = 0;
+    bool scheduled = false;
+    everyFlip([&] {
+        ++framesShown;
+        if (firstShown == 0 && herd().target() != nullptr) firstShown = clock().now();
+    });
+    pollSeam::observePolls([&](bool taken) {
+        ++frames;
+        clock().advance(c.pollMs);
+        if (taken) pressTaken = clock().now();
+        if (firstShown != 0 && !scheduled) {
+            scheduled = true;
+            clock().at(firstShown + c.pressAfter, keyDown(SDLK_SPACE));
+        }
+    });
+    const TrialResult result = game->runTrial();
+    ASSERT_NE(firstShown, 0u);
+    EXPECT_EQ(game->releaseTime, firstShown);
+    EXPECT_EQ(result, static_cast<TrialResult>(pressTaken - firstShown))
+        << "press taken at " << pressTaken << ", sheep shown at " << firstShown;
+    EXPECT_EQ(sheepIn(Sleeping), 1);
+    if (c.intervalMs > 0) {
+        EXPECT_LT(framesShown, frames / 4) << "frames drawn " << frames;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, TrialShownFrameTest,
+    ::testing::Values(ShownCase{"every frame shown", 0, 1, 0, 200},
+                      ShownCase{"60 Hz, scaled flips of 6 ms", 1000.0 / 60, 6, 1, 200},
+                      ShownCase{"30 Hz, cheap flips", 1000.0 / 30, 0, 1, 150},
+                      ShownCase{"60 Hz, press as the sheep is shown", 1000.0 / 60, 6, 1, 0}),
+    nameOf<ShownCase>);
+
+// The herd moves by the clock, not by the pictures: with or without frames dropped, every frame
+// sees the same herd at the same clock reading, and the trial and its pause end alike.
+TEST_F(TrialTest, FramesNotShownMoveTheHerdExactlyAsShownOnes) {
+    struct Run {
+        std::vector<std::string> frames;  // the clock and every sheep's state and place
+        TrialResult result;
+        Uint32 trialEnd, pauseEnd;
+    };
+    auto play = [&](double intervalMs) {
+        srand(1);
+        RandSeam::instance().reset();
+        clock().reset(0);
+        clock().setFrameTime(0);  // only the polls move the clock: the same in both runs
+        game.reset(new Game(screen()));
+        game->presenter = ScreenPresenter(intervalMs);
+        scriptThreshold(1700);
+        Run run;
+        pollSeam::observePolls([&](bool) {
+            std::string frame = std::to_string(clock().now());
+            for (const auto &sheep : herd().sheep) {
+                frame += " " + std::to_string(sheep->state()) + "@" +
+                         std::to_string(sheep->getX()) + "," + std::to_string(sheep->getY());
+            }
+            run.frames.push_back(frame);
+            clock().advance(1);
+        });
+        run.result = game->runTrial();
+        run.trialEnd = clock().now();
+        EXPECT_EQ(game->pauseAfterTrial(false), 0);
+        run.pauseEnd = clock().now();
+        pollSeam::observePolls(nullptr);
+        return run;
+    };
+    const Run everyFrame = play(0);
+    const Run paced = play(1000.0 / 60);
+    EXPECT_EQ(everyFrame.result, EscapeTime);
+    EXPECT_EQ(paced.result, EscapeTime);
+    EXPECT_EQ(paced.trialEnd, everyFrame.trialEnd);
+    EXPECT_EQ(paced.pauseEnd, everyFrame.pauseEnd);
+    ASSERT_EQ(paced.frames.size(), everyFrame.frames.size());
+    for (size_t i = 0; i < paced.frames.size(); ++i) {
+        ASSERT_EQ(paced.frames[i], everyFrame.frames[i]) << "frame " << i;
+    }
 }
 
 class TrialFalseStartTest : public GameTest, public ::testing::WithParamInterface<PressCase> {};
@@ -168,7 +284,7 @@ TEST_F(TrialTest, OtherInputChangesNothing) {
     size_t next = 0;
     everyFlip([&] { push(ignored[next++ % (sizeof ignored / sizeof ignored[0])]); });
     EXPECT_EQ(game->runTrial(), EscapeTime);
-    EXPECT_EQ(game->releaseTime, releaseReading(0, 1700, 1));
+    EXPECT_EQ(game->releaseTime, shownReading(0, 1700, 1));
     EXPECT_EQ(sheepIn(Escaped), 1);
 }
 

@@ -117,7 +117,8 @@ TEST_P(SeriesFloodTest, ResultsChangeOnlyByTheFramesAPressWaitsInTheQueue) {
         EXPECT_EQ(result, expected) << "trial " << trial + 1 << ": press pushed " << press.pushed
                                     << " behind " << press.ahead;
         if (expected != FalseStartTime) {
-            EXPECT_EQ(game->releaseTime - trialStart, threshold + 1) << "trial " << trial + 1;
+            // Released at the first reading past the threshold, shown one 1 ms frame later.
+            EXPECT_EQ(game->releaseTime - trialStart, threshold + 2) << "trial " << trial + 1;
         }
         EXPECT_EQ(herd().target(), nullptr) << "trial " << trial + 1;
 

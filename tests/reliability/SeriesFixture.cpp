@@ -69,7 +69,8 @@ SeriesRun SeriesFixture::playSeriesAt(Uint32 start, Uint32 frameTime,
         const bool running = herd().target() != nullptr;
         if (running && !wasRunning) {
             if (releases < delays.size() && delays[releases] >= 0) {
-                clock().at(game->releaseTime + static_cast<Uint32>(delays[releases]),
+                // This flip is the first to show the running sheep: the reaction counts from it.
+                clock().at(clock().now() + static_cast<Uint32>(delays[releases]),
                            presses[releases % 3]);
             }
             ++releases;

@@ -35,7 +35,8 @@ class SeriesFixture : public GameTest {
     std::string frameState(Uint32 start);
 
     // Plays one series from a new game at `start`: a false start 100 ms into the first trial,
-    // then a press `delays[n]` ms after the n-th release (-1: the sheep escapes), Space and the
+    // then a press `delays[n]` ms after the flip that first shows the n-th running sheep (-1: the
+    // sheep escapes), Space and the
     // console's two react buttons in turn; a key leaves the score screen. Frames last
     // `frameTime` ms; `everyFrame` runs after each flip, before the player.
     SeriesRun playSeriesAt(Uint32 start, Uint32 frameTime, const std::vector<int> &delays,
