@@ -105,14 +105,15 @@ function installWatch([signArea, signAtMost, aboveScores]) {
   requestAnimationFrame(frame);
 
   watch.signShown = (pixels) => window.meadowDiffering("penalty", signArea, pixels) <= signAtMost;
-  // Whether a sheep is right of the herd in `pixels`, against `baseline` from the same trial
-  // before it ran: 40 pixels or more changed.
+  // Whether a sheep has left the herd in `pixels`, against `baseline` from the same trial before
+  // it ran: a pixel right of x = 67 changed. A grazing sheep stands at x 0 to 9 and draws in the
+  // 59 columns of its frames from there; a running one makes its first step of 10 pixels in the
+  // first frame that draws it, and shows its head there.
   watch.bolted = (baseline, pixels) => {
-    let changed = 0;
     for (let y = 0; y < 240; ++y) {
-      for (let x = 100; x < 320; ++x) if (pixels[y * 320 + x] !== baseline[y * 320 + x]) ++changed;
+      for (let x = 68; x < 320; ++x) if (pixels[y * 320 + x] !== baseline[y * 320 + x]) return true;
     }
-    return changed >= 40;
+    return false;
   };
   // What a flip right after a reaction's reading shows: "sign" when it came too soon or in the
   // trial after, "caught" when the sheep lies there (against the baseline of boltThen), "missed"
@@ -237,40 +238,45 @@ async function falseStart(page, press) {
   }
 }
 
-// In the page: watches the flips right of the herd for a sheep bolting in the first trial of a
-// series, against the first flip from now (kept as watch.baseline); resolves `delay` ms after the
-// flip that shows it with that flip's time (performance.now, ms). From then on, watch.verdict
-// gives watch.outcome after the next press read, whose time will be watch.reads[watch.readIndex].
+// In the page: watches the flips for a sheep bolting in the first trial of a series, against the
+// first flip from now (kept as watch.baseline); resolves `delay` ms after the first flip that
+// shows it with that flip's time and the time of the flip before (performance.now, ms): the game
+// let the sheep go between the two. From then on, watch.verdict gives watch.outcome after the
+// next press read, whose time will be watch.reads[watch.readIndex].
 function boltThen([delay, patience]) {
   const watch = window.meadowWatch;
   watch.baseline = null;
+  let before = null;
   return new Promise((resolve) => {
     watch.checks.push((pixels, now) => {
       if (watch.baseline === null) watch.baseline = pixels.slice();
-      if (!watch.bolted(watch.baseline, pixels)) return false;
+      if (!watch.bolted(watch.baseline, pixels)) {
+        before = now;
+        return false;
+      }
       watch.readIndex = watch.reads.length;
       watch.verdict = watch.afterNextRead(watch.outcome, patience);
-      setTimeout(() => resolve(now), Math.max(0, delay - (performance.now() - now)));
+      setTimeout(() => resolve({ before, seen: now }), Math.max(0, delay - (performance.now() - now)));
       return true;
     });
   });
 }
 
 // A series begun from the screen named `shown` with a press by `by`, and the first trial's sheep
-// caught by another `delay` ms after it is seen bolting. A press that comes after the sheep has run
+// caught by another `delay` ms after it is first drawn running. A press that comes after the sheep has run
 // off (the browser's input can take that long on a busy machine) lets the series run out and the
-// next one try again, `attempts` series at most. Returns the times (performance.now, ms) the bolt
-// was seen and the press read, with the series tried.
+// next one try again, `attempts` series at most. Returns the times (performance.now, ms) of the
+// flips before and at the bolt and of the press's reading, with the series tried.
 async function catchFirstSheep(page, shown, delay, by, attempts = 5) {
   const tried = [];
   for (let attempt = 1; attempt <= attempts; ++attempt) {
     await leaveScreen(page, attempt === 1 ? shown : "score", presses[by]);
-    const seen = await page.evaluate(boltThen, [delay, patience]);
+    const { before, seen } = await page.evaluate(boltThen, [delay, patience]);
     await presses[by](page);
     const outcome = await page.evaluate(() => window.meadowWatch.verdict);
     assert.notEqual(outcome, null, `a press by ${by} not read within ${patience} s`);
     const read = await page.evaluate(() => window.meadowWatch.reads[window.meadowWatch.readIndex]);
-    if (outcome === "caught") return { seen, read, attempt };
+    if (outcome === "caught") return { before, seen, read, attempt };
     // The first trial is an escape when the press came late, and then read in the pause or the
     // next trial; a false start there is a fault.
     const first = readFirstResult(await scoreScreen(page, 90));
@@ -326,38 +332,35 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
   await game.close();
 });
 
-// Each result is the time from the sheep's start to the game's reading of the press: the time from
-// seeing the sheep to that reading, plus the lag of seeing it, which is the same few movement steps
-// of 20 ms every time, give or take a step and a frame. Returns the lags; `table` for messages.
-function checkReactions(rows, table) {
+// Each result is the time from the sheep's start to the game's reading of the press: the game lets
+// the sheep go right after the flip before the one that first draws it running, and times the
+// reading as it takes the press, so the result lies between the reading less the time of either
+// flip, give or take the game clock's whole milliseconds (one in each of its two readings).
+function checkReactions(rows) {
+  const table = JSON.stringify(rows, null, 1);
   for (const row of rows) {
-    assert.ok(row.result !== null && row.result < 750, `a reaction, not an escape or a false start:\n${table}`);
-    // The press came no sooner than asked.
-    assert.ok(row.read - row.seen > row.delay - 1, table);
+    assert.ok(row.result !== null && row.result !== 750 && row.result !== 999,
+      `a reaction, not an escape or a false start:\n${table}`);
+    assert.ok(row.read - row.seen > row.delay - 1, `a press sooner than asked:\n${table}`);
+    const [shortest, longest] = [row.read - row.seen - 2, row.read - row.before + 2];
+    assert.ok(row.result >= shortest && row.result <= longest,
+      `result ${row.result} ms not within ${shortest} to ${longest} ms:\n${table}`);
   }
-  const lags = rows.map((row) => row.result - (row.read - row.seen));
-  for (const lag of lags) assert.ok(lag >= 0 && lag <= 300, `lag ${lag} ms:\n${table}`);
-  return lags;
 }
 
-test("presses by key and mouse button at known delays after a sheep bolts give results that follow them", async () => {
+test("presses by key and mouse button at known delays after a sheep bolts score the time from its start to their reading", async () => {
   const game = await openWithScreens({});
   const { page } = game;
   await watchGame(page);
   let shown = "instructions";
   const rows = [];
   // One reaction a series, the first trial's: later trials have sleepers right of the herd.
-  // The sheep runs off within 0.3 s of bolting: the delays leave the page's input time to come.
+  // The sheep runs off within 0.3 s of its start: the delays leave the page's input time to come.
   for (const [delay, by] of [[0, "key"], [40, "click"], [80, "key"], [20, "key"], [60, "click"]]) {
     rows.push(await reactionSeries(page, shown, delay, by));
     shown = "score";
   }
-  const table = JSON.stringify(rows, null, 1);
-  const lags = checkReactions(rows, table);
-  // One series may be held up by a stalled frame on a busy machine; the others agree.
-  const middle = [...lags].sort((a, b) => a - b)[2];
-  const agreeing = lags.filter((lag) => Math.abs(lag - middle) <= 25);
-  assert.ok(agreeing.length >= 4, `lags ${lags} ms:\n${table}`);
+  checkReactions(rows);
   assert.deepEqual(game.errors, []);
   await game.close();
 });
@@ -367,7 +370,7 @@ test("a tap on a touchscreen reacts in a trial and leaves the instructions, the 
   const { page } = game;
   await watchGame(page);
   const row = await reactionSeries(page, "instructions", 40, "tap");
-  checkReactions([row], JSON.stringify(row));
+  checkReactions([row]);
   await leaveScreen(page, "score", presses.tap);
   await page.keyboard.press("Escape");
   await waitForScreen(page, "credits", "the credits");
@@ -382,8 +385,9 @@ test("the game reads each press before the browser's next animation frame, by ke
   const { page } = game;
   await watchGame(page);
   await leaveScreen(page, "instructions");
-  // X is no key of the game's, so that the series goes on; clicks and taps react, too soon here,
-  // and their pauses read presses as well. Each press and release waits for its reading.
+  // X and the right mouse button are none of the game's, so that the series goes on; a tap
+  // reacts, too soon here, and its pause reads presses as well. Each press waits for its reading
+  // before its release.
   const ways = {
     key: async () => {
       await page.keyboard.down("KeyX");
@@ -393,9 +397,9 @@ test("the game reads each press before the browser's next animation frame, by ke
     click: async () => {
       const [x, y] = await canvasCentre(page);
       await page.mouse.move(x, y);
-      await page.mouse.down();
+      await page.mouse.down({ button: "right" });
       await readTime(page, count, "click");
-      await page.mouse.up();
+      await page.mouse.up({ button: "right" });
     },
     tap: async () => {
       await presses.tap(page);
@@ -404,7 +408,7 @@ test("the game reads each press before the browser's next animation frame, by ke
   };
   let count = await page.evaluate(() => window.meadowWatch.reads.length);
   const sent = [];
-  for (const by of ["key", "click", "key", "tap", "key", "click", "key", "tap", "key", "click", "key", "tap"]) {
+  for (const by of ["key", "click", "tap", "key", "click", "tap", "key", "click", "tap"]) {
     await page.evaluate(() => window.meadowWatch.order.push("press"));
     await ways[by]();
     sent.push(by);
