@@ -1,7 +1,15 @@
 #include "InputEvents.h"
 
+#ifdef MEADOW_BROWSER_PAD
+#include "BrowserPad.h"
+#endif
+
 int pollInput(SDL_Event *event) {
     if (SDL_PollEvent(event) == 0) return 0;
+#ifdef MEADOW_BROWSER_PAD
+    // Before the pointer's: a click made joystick 0's L button is the console's already.
+    if (event != nullptr) browserPad::translate(*event);
+#endif
 #ifdef MEADOW_POINTER_AS_BUTTON
     if (event != nullptr) pointerAsButton(*event);
 #endif

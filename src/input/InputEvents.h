@@ -11,8 +11,8 @@ constexpr Uint8 pointerButton = 10;
 
 // SDL_PollEvent for the game, which takes every event through here. In the browser's build
 // (MEADOW_POINTER_AS_BUTTON) the left mouse button, which a click and a tap both are to SDL, comes
-// as pointerButton; elsewhere every event comes as SDL gives it (the desktop's game ignores the
-// mouse in a trial).
+// as pointerButton, and a pad's buttons come as the console's by their places (BrowserPad.h);
+// elsewhere every event comes as SDL gives it (the desktop's game ignores the mouse in a trial).
 int pollInput(SDL_Event *event);
 
 // Makes a press or release of the left mouse button pointerButton's on joystick 0, in place;

@@ -134,6 +134,16 @@ void holdWheel(const SDL_MouseWheelEvent &wheel) {
     hold(button, mouseButtonUp);
 }
 
+// SDL 1.2's number of a joystick: its place among the pads plugged in, where SDL 2 names it by an
+// instance number that counts up with every pad plugged in. -1 for a pad no longer there.
+int sdl12Joystick(SDL_JoystickID instance) {
+    const int count = SDL_NumJoysticks();
+    for (int index = 0; index < count; ++index) {
+        if (SDL_JoystickGetDeviceInstanceID(index) == instance) return index;
+    }
+    return -1;
+}
+
 // Holds what SDL 1.2 would have sent for an SDL 2 event: nothing, one event or two.
 void holdAsSdl12(SDL_Event event) {
     switch (event.type) {
@@ -152,10 +162,22 @@ void holdAsSdl12(SDL_Event event) {
             holdWheel(event.wheel);
             return;
         case SDL_JOYBUTTONDOWN:
-            hold(event, joyButtonDown);
-            return;
         case SDL_JOYBUTTONUP:
-            hold(event, joyButtonUp);
+            event.jbutton.which = sdl12Joystick(event.jbutton.which);
+            if (event.jbutton.which < 0) return;
+            hold(event, event.type == SDL_JOYBUTTONDOWN ? joyButtonDown : joyButtonUp);
+            return;
+        case SDL_JOYDEVICEADDED:
+            // SDL 1.2 lists its pads once, as it starts, and a program opens the ones it finds:
+            // a pad plugged in later, and in a browser every pad (shown to the page at its first
+            // press), is opened here. Not held: it must not take the game's one event of a frame.
+            SDL_JoystickOpen(event.jdevice.which);
+            return;
+        case SDL_JOYDEVICEREMOVED:
+            // The game goes on with the keyboard; this one opening is given back.
+            if (SDL_Joystick *pad = SDL_JoystickFromInstanceID(event.jdevice.which)) {
+                SDL_JoystickClose(pad);
+            }
             return;
         case SDL_QUIT:
             hold(event, quit);

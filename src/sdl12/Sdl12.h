@@ -60,7 +60,8 @@ int setColorKey(SDL_Surface *surface, Uint32 flags, Uint32 key);
 int setAlpha(SDL_Surface *surface, Uint32 flags, Uint8 alpha);
 // SDL_PollEvent with SDL 1.2's event types and mouse buttons. Events SDL 1.2 never sends (text
 // input, window, finger, key repeat, sideways wheel) are dropped so that they do not take the
-// game's one event of a frame.
+// game's one event of a frame; so are SDL 2's pads plugged in, each opened as it comes, and pulled
+// out, closed. A joystick button names its pad by its place among those plugged in, as in SDL 1.2.
 int pollEvent(SDL_Event *event);
 
 }  // namespace sdl12

@@ -1,6 +1,6 @@
 // The page around the game: the canvas enlarged by whole factors in device pixels, the progress
-// of the download, the note that a tap plays on a touch screen, and a way back into the game once
-// it has ended.
+// of the download, the note that a tap plays on a touch screen and what a pad's buttons do, and a
+// way back into the game once it has ended, by a click or a pad's button.
 "use strict";
 
 var Module = (function () {
@@ -10,11 +10,14 @@ var Module = (function () {
   var status = document.getElementById("status");
   var again = document.getElementById("again");
   var tapNote = document.getElementById("tap-note");
+  var padLine = document.getElementById("pad-line");
   var width = 320; // the game's screen, pixels
   var height = 240;
   // The instructions speak of keys: on a touch screen the page says what a tap does, beside the
   // game, where it leaves this much room (CSS pixels) below or to the right of it.
   var touch = matchMedia("(pointer: coarse)").matches || "ontouchstart" in window;
+  // Likewise once a pad is seen, which a browser shows the page at its first press.
+  var pad = false;
   var noteBelow = 48;
   var noteBeside = 180;
 
@@ -33,7 +36,7 @@ var Module = (function () {
     var ratio = window.devicePixelRatio || 1;
     var factor = factorFor(innerWidth, innerHeight, ratio);
     var noteSide = false;
-    if (touch) {
+    if (touch || pad) {
       var below = factorFor(innerWidth, innerHeight - noteBelow, ratio);
       var beside = factorFor(innerWidth - noteBeside, innerHeight, ratio);
       noteSide = beside > below;
@@ -42,13 +45,15 @@ var Module = (function () {
     var shownWidth = width * factor; // device pixels
     var shownHeight = height * factor;
     var roomWidth = innerWidth * ratio - (noteSide ? noteBeside * ratio : 0);
-    var roomHeight = innerHeight * ratio - (touch && !noteSide ? noteBelow * ratio : 0);
+    var roomHeight = innerHeight * ratio - ((touch || pad) && !noteSide ? noteBelow * ratio : 0);
     var left = Math.max(0, Math.round((roomWidth - shownWidth) / 2));
     var top = Math.max(0, Math.round((roomHeight - shownHeight) / 2));
     canvas.style.width = shownWidth + "px";
     canvas.style.height = shownHeight + "px";
     canvas.style.transform = "translate(" + left / ratio + "px, " + top / ratio + "px) scale(" + 1 / ratio + ")";
-    if (touch) {
+    if (touch || pad) {
+      document.getElementById("tap-line").hidden = !touch;
+      padLine.hidden = !pad;
       tapNote.hidden = false;
       tapNote.className = noteSide ? "beside" : "below";
       if (noteSide) {
@@ -79,6 +84,57 @@ var Module = (function () {
   watchRatio();
   addEventListener("resize", fit);
 
+  // SDL takes a pad's state as the page is told of it as the pad's rest, and a browser tells the
+  // page at the pad's first press: that press would never count. SDL is shown the pad at rest
+  // instead, its buttons up, with a time stamp unlike any the pad has, so that it reads the pad's
+  // state at once and the press comes as one. This listener comes before SDL's.
+  addEventListener("gamepadconnected", function (event) {
+    var shown = event.gamepad;
+    var rest = [];
+    for (var k = 0; k < shown.buttons.length; ++k) rest.push({ pressed: false, touched: false, value: 0 });
+    Object.defineProperty(event, "gamepad", {
+      value: {
+        id: shown.id, index: shown.index, mapping: shown.mapping, connected: shown.connected,
+        timestamp: -1, axes: shown.axes, buttons: rest,
+      },
+    });
+    if (!pad) {
+      pad = true;
+      fit();
+    }
+  }, true);
+
+  // The pads' buttons held down now, as "pad:button".
+  function padButtonsDown() {
+    var down = {};
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (var p = 0; p < pads.length; ++p) {
+      for (var b = 0; pads[p] && b < pads[p].buttons.length; ++b) {
+        if (pads[p].buttons[b].pressed) down[p + ":" + b] = true;
+      }
+    }
+    return down;
+  }
+
+  // While Play again shows, any pad's button answers it: the page reads the pads at every
+  // animation frame. A button held as it appears, such as the one that left the credits, counts
+  // once let go and pressed again.
+  function watchPadsForAgain() {
+    var held = padButtonsDown();
+    requestAnimationFrame(function look() {
+      if (again.hidden) return;
+      var down = padButtonsDown();
+      for (var button in down) {
+        if (!held[button]) {
+          location.reload();
+          return;
+        }
+      }
+      held = down;
+      requestAnimationFrame(look);
+    });
+  }
+
   again.addEventListener("click", function () {
     location.reload();
   });
@@ -101,6 +157,7 @@ var Module = (function () {
     onExit: function () {
       again.hidden = false;
       again.focus();
+      watchPadsForAgain();
     },
     print: function (text) {
       console.log(text);
