@@ -240,23 +240,25 @@ async function falseStart(page, press) {
 
 // In the page: watches the flips for a sheep bolting in the first trial of a series, against the
 // first flip from now (kept as watch.baseline); resolves `delay` ms after the first flip that
-// shows it with that flip's time and the time of the flip before (performance.now, ms): the game
-// let the sheep go between the two. From then on, watch.verdict gives watch.outcome after the
-// next press read, whose time will be watch.reads[watch.readIndex].
+// shows it with the times (performance.now, ms) of that flip (`seen`) and of the flips before and
+// after it. From then on, watch.verdict gives watch.outcome after the next press read, whose time
+// will be watch.reads[watch.readIndex].
 function boltThen([delay, patience]) {
   const watch = window.meadowWatch;
   watch.baseline = null;
   let before = null;
+  let seen = null;
   return new Promise((resolve) => {
     watch.checks.push((pixels, now) => {
       if (watch.baseline === null) watch.baseline = pixels.slice();
-      if (!watch.bolted(watch.baseline, pixels)) {
-        before = now;
+      if (seen === null) {
+        if (watch.bolted(watch.baseline, pixels)) seen = now;
+        else before = now;
         return false;
       }
       watch.readIndex = watch.reads.length;
       watch.verdict = watch.afterNextRead(watch.outcome, patience);
-      setTimeout(() => resolve({ before, seen: now }), Math.max(0, delay - (performance.now() - now)));
+      setTimeout(() => resolve({ before, seen, after: now }), Math.max(0, delay - (performance.now() - seen)));
       return true;
     });
   });
@@ -266,17 +268,17 @@ function boltThen([delay, patience]) {
 // caught by another `delay` ms after it is first drawn running. A press that comes after the sheep has run
 // off (the browser's input can take that long on a busy machine) lets the series run out and the
 // next one try again, `attempts` series at most. Returns the times (performance.now, ms) of the
-// flips before and at the bolt and of the press's reading, with the series tried.
+// flips before, at and after the bolt and of the press's reading, with the series tried.
 async function catchFirstSheep(page, shown, delay, by, attempts = 5) {
   const tried = [];
   for (let attempt = 1; attempt <= attempts; ++attempt) {
     await leaveScreen(page, attempt === 1 ? shown : "score", presses[by]);
-    const { before, seen } = await page.evaluate(boltThen, [delay, patience]);
+    const { before, seen, after } = await page.evaluate(boltThen, [delay, patience]);
     await presses[by](page);
     const outcome = await page.evaluate(() => window.meadowWatch.verdict);
     assert.notEqual(outcome, null, `a press by ${by} not read within ${patience} s`);
     const read = await page.evaluate(() => window.meadowWatch.reads[window.meadowWatch.readIndex]);
-    if (outcome === "caught") return { before, seen, read, attempt };
+    if (outcome === "caught") return { before, seen, after, read, attempt };
     // The first trial is an escape when the press came late, and then read in the pause or the
     // next trial; a false start there is a fault.
     const first = readFirstResult(await scoreScreen(page, 90));
@@ -332,17 +334,18 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
   await game.close();
 });
 
-// Each result is the time from the sheep's start to the game's reading of the press: the game lets
-// the sheep go right after the flip before the one that first draws it running, and times the
-// reading as it takes the press, so the result lies between the reading less the time of either
-// flip, give or take the game clock's whole milliseconds (one in each of its two readings).
+// Each result is the time from the sheep's start to the game's reading of the press, which it times
+// as it takes the press. The start is the picture that first shows the sheep running, at the
+// latest as the flip after it begins, and the game's choice to let it go, right after the flip
+// before, at the earliest: the result lies between the reading less either, give or take the game
+// clock's whole milliseconds (one in each of its two readings).
 function checkReactions(rows) {
   const table = JSON.stringify(rows, null, 1);
   for (const row of rows) {
     assert.ok(row.result !== null && row.result !== 750 && row.result !== 999,
       `a reaction, not an escape or a false start:\n${table}`);
     assert.ok(row.read - row.seen > row.delay - 1, `a press sooner than asked:\n${table}`);
-    const [shortest, longest] = [row.read - row.seen - 2, row.read - row.before + 2];
+    const [shortest, longest] = [row.read - row.after - 2, row.read - row.before + 2];
     assert.ok(row.result >= shortest && row.result <= longest,
       `result ${row.result} ms not within ${shortest} to ${longest} ms:\n${table}`);
   }
