@@ -94,8 +94,9 @@ TrialResult Game::runTrial() {
         switch (frame.action) {
             case PlayerAction::React: {
                 if (!released) return FalseStartTime;
-                // A fresh reading: the press is timed when it is taken from the queue.
-                const Uint32 pressTime = SDL_GetTicks();
+                // When the press was made where the platform stamps it (a browser), else a fresh
+                // reading as it is taken from the queue.
+                const Uint32 pressTime = lastPressTime();
                 herd->shootTarget();
                 return reactionTime(pressTime);
             }

@@ -4,8 +4,23 @@
 #include "BrowserPad.h"
 #endif
 
+#ifdef MEADOW_STAMPED_PRESSES
+namespace {
+
+Uint32 pressStamp = 0;  // of the last press handed out, ms
+
+}  // namespace
+#endif
+
 int pollInput(SDL_Event *event) {
     if (SDL_PollEvent(event) == 0) return 0;
+#ifdef MEADOW_STAMPED_PRESSES
+    // Before the pad's and the pointer's events become the console's, which come without a stamp.
+    if (event != nullptr && (event->type == SDL_KEYDOWN || event->type == SDL_MOUSEBUTTONDOWN ||
+                             event->type == SDL_JOYBUTTONDOWN)) {
+        pressStamp = event->common.timestamp;
+    }
+#endif
 #ifdef MEADOW_BROWSER_PAD
     // Before the pointer's: a click made joystick 0's L button is the console's already.
     if (event != nullptr) browserPad::translate(*event);
@@ -14,6 +29,14 @@ int pollInput(SDL_Event *event) {
     if (event != nullptr) pointerAsButton(*event);
 #endif
     return 1;
+}
+
+Uint32 lastPressTime() {
+#ifdef MEADOW_STAMPED_PRESSES
+    return pressStamp;
+#else
+    return SDL_GetTicks();
+#endif
 }
 
 bool pointerAsButton(SDL_Event &event) {

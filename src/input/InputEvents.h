@@ -15,6 +15,12 @@ constexpr Uint8 pointerButton = 10;
 // elsewhere every event comes as SDL gives it (the desktop's game ignores the mouse in a trial).
 int pollInput(SDL_Event *event);
 
+// The clock reading (SDL_GetTicks, ms) at which the press that pollInput handed out last was made.
+// In the browser's build (MEADOW_STAMPED_PRESSES) that is the browser event's own time stamp, which
+// the platform gives the press on the game's clock as SDL queues it; elsewhere it is a reading
+// now, to be taken as the press is polled.
+Uint32 lastPressTime();
+
 // Makes a press or release of the left mouse button pointerButton's on joystick 0, in place;
 // leaves any other event alone. True when it changed the event.
 bool pointerAsButton(SDL_Event &event);

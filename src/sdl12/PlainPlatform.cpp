@@ -12,6 +12,10 @@ void flipped(const SDL_Surface &) {}
 
 void pressTaken() {}
 
+Uint32 ticks() {
+    return SDL_GetTicks();
+}
+
 int smallestChunk() {
     return 1;
 }

@@ -60,6 +60,10 @@ int flip(SDL_Surface *surface) {
     return 0;
 }
 
+Uint32 getTicks() {
+    return platform::ticks();
+}
+
 int blitSurface(SDL_Surface *source, const Rect *sourceRect, SDL_Surface *destination,
                 Rect *destinationRect) {
     SDL_Rect from;

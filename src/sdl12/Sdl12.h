@@ -58,6 +58,8 @@ int flip(SDL_Surface *screen);
 SDL_Surface *displayFormat(SDL_Surface *surface);
 int setColorKey(SDL_Surface *surface, Uint32 flags, Uint32 key);
 int setAlpha(SDL_Surface *surface, Uint32 flags, Uint8 alpha);
+// SDL_GetTicks on the platform's clock (Sdl12Platform.h), which its own times can be compared with.
+Uint32 getTicks();
 // SDL_PollEvent with SDL 1.2's event types and mouse buttons. Events SDL 1.2 never sends (text
 // input, window, finger, key repeat, sideways wheel) are dropped so that they do not take the
 // game's one event of a frame; so are SDL 2's pads plugged in, each opened as it comes, and pulled

@@ -15,6 +15,8 @@ bool presentDue();
 void flipped(const SDL_Surface &screen);
 // Runs as a press (a key, a mouse or joystick button) is taken from the queue.
 void pressTaken();
+// The game's clock, which SDL_GetTicks reads for it: ms from the platform's origin.
+Uint32 ticks();
 // The mixer's smallest chunk, sample frames: Mix_OpenAudio asks for at least this many.
 int smallestChunk();
 // Asked when SDL 2 has no sound, with SDL's reason: true goes on silent, false fails as SDL 1.2

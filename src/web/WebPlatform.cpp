@@ -1,7 +1,9 @@
-// The browser's part of SDL 1.2 on SDL 2: the screen shown once per display frame, the browser
-// given its turn at every flip, WebAudio's smallest chunk, sound left out where the browser has
-// none. Built with MEADOW_WEB_HOOKS, for the tests and the benchmark only, it also hands out each
-// flip's pixels and each press's reading, and yields in the other ways they compare.
+// The browser's part of SDL 1.2 on SDL 2: the screen drawn by the page at the start of each
+// animation frame, the browser given its turn at every flip, the game's clock on the page's and
+// every press stamped with its browser event's own time, WebAudio's smallest chunk, sound left out
+// where the browser has none. Built with MEADOW_WEB_HOOKS, for the tests and the benchmark only,
+// it also hands out each flip's pixels and each press's reading, and yields in the other ways they
+// compare.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -11,9 +13,19 @@
 // The page's side of these is in page/platform.js, of the hooks in page/hooks.js.
 // clang-format off
 
-// True once per browser frame: a flip shows the screen then, and not in the hundreds of flips
-// between, which no display would show.
-EM_JS(int, meadow_present_due, (), { return Module.meadowPresentDue(); });
+// Each flip's screen, which the page draws at its next animation frame: the game is paused right
+// after a flip whenever the page runs, so the pixels are that flip's.
+EM_JS(void, meadow_screen_flipped, (const void *pixels, int pitch, int width, int height), {
+  Module.meadowScreen.flipped(pixels, pitch, width, height);
+});
+
+// The time stamp of the browser event being dispatched (ms, page's clock: performance.now), read
+// while SDL's listener runs: when the key or button went down, before the game could see it.
+// Outside a dispatch, as for a gamepad that SDL polls, the time now.
+EM_JS(double, meadow_event_time, (), {
+  var event = window.event;
+  return event && event.timeStamp ? event.timeStamp : performance.now();
+});
 
 // Gives the browser its turn: input, timers, audio and drawing run, then the game goes on; the
 // game's stack is kept by ASYNCIFY.
@@ -34,13 +46,41 @@ EM_JS(void, meadow_flipped, (const void *pixels), { Module.meadowFlipped(pixels)
 
 // clang-format on
 
+namespace {
+
+// SDL 2's event filter, run as SDL queues an event: a press takes its moment on the game's clock
+// in common.timestamp, which SDL 1.2's events leave to us and src/input reads.
+int stampPress(void *, SDL_Event *event) {
+    switch (event->type) {
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_FINGERDOWN:
+        case SDL_JOYBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONDOWN:
+            event->common.timestamp = static_cast<Uint32>(meadow_event_time());
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+}  // namespace
+
 namespace sdl12::platform {
 
 bool presentDue() {
-    return meadow_present_due() != 0;
+    // The page draws the screen at the start of its animation frames: a canvas drawn in a task
+    // shows only at the next animation frame.
+    return false;
 }
 
-void flipped([[maybe_unused]] const SDL_Surface &screen) {
+void flipped(const SDL_Surface &screen) {
+    // Set once SDL runs (it drops what is queued): the game's first flip comes before any press it
+    // reads.
+    static const bool stamping = (SDL_SetEventFilter(stampPress, nullptr), true);
+    (void)stamping;
+    meadow_screen_flipped(screen.pixels, screen.pitch, screen.w, screen.h);
 #ifdef MEADOW_WEB_HOOKS
     meadow_flipped(screen.pixels);
     static const bool bySleep = meadow_yield_by_sleep() != 0;
@@ -56,6 +96,12 @@ void pressTaken() {
 #ifdef MEADOW_WEB_HOOKS
     meadow_press_read();
 #endif
+}
+
+Uint32 ticks() {
+    // performance.now, whole ms: the clock of the browser events' time stamps and animation
+    // frames.
+    return static_cast<Uint32>(emscripten_get_now());
 }
 
 int smallestChunk() {

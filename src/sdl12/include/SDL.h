@@ -36,6 +36,7 @@
 #define SDL_SetColorKey sdl12::setColorKey
 #define SDL_SetAlpha sdl12::setAlpha
 #define SDL_PollEvent sdl12::pollEvent
+#define SDL_GetTicks sdl12::getTicks
 
 #define Mix_OpenAudio sdl12::openAudio
 

@@ -1,0 +1,148 @@
+// What the reaction timing test and the web benchmark share: reactions measured as the player sees
+// them. The onset is the animation frame that first shows a running sheep on the canvas, found by
+// the page's own animation frame callback, which runs after the game's page has drawn; the press is
+// the key event's own timeStamp. Both are on the page's clock (performance.now, ms). The results
+// are read off the score screen.
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { dataDir, readBmp565, readFirstResult, root, setScreen, waitForScreen, width, canvas565 } from "./browser.mjs";
+
+// The running sheep's picture, as the tests look for it: the top band of each frame of
+// running.bmp (64 x 48 pixels a frame). Sheep stand close one above another, and the sheep below
+// covers all but this band of the one above it.
+const frameSize = 64;
+const band = 18; // rows, pixels
+const colourKey = ((106 >> 3) << 11) | ((76 >> 2) << 5) | (48 >> 3); // the sheep sheets' key
+// How far right of the screen's left edge a running sheep's first picture can be, pixels: it
+// starts in the herd and a frame's run is about 10 pixels.
+const firstPictureX = 64;
+
+// Each frame of the running sheep's band as its opaque pixels: offsets in a 320-pixel-wide
+// screen and their colours.
+function runningBands() {
+  const sheet = readBmp565(join(dataDir, "running.bmp"));
+  const frames = [];
+  for (let frame = 0; frame < sheet.width / frameSize; ++frame) {
+    const offsets = [];
+    const colours = [];
+    for (let y = 0; y < band; ++y) {
+      for (let x = 0; x < frameSize; ++x) {
+        const colour = sheet.rgb565[y * sheet.width + frame * frameSize + x];
+        if (colour === colourKey) continue;
+        offsets.push(y * width + x);
+        colours.push(colour);
+      }
+    }
+    frames.push({ offsets, colours });
+  }
+  return frames;
+}
+
+// In the page: at every animation frame, after the game's page has drawn its picture, whether the
+// canvas shows a running sheep near the herd; each first frame that does is an onset (its
+// timestamp, ms). Every keydown's timeStamp is kept, and onsetAfter(since) resolves at the first
+// onset after page time `since`. Needs meadowCanvas565 (browser.mjs's setScreen).
+function installOnsets([frames, firstPictureX, band]) {
+  const seen = { onsets: [], stamps: [], showing: false, waiting: [] };
+  window.meadowSeen = seen;
+  addEventListener("keydown", (event) => {
+    if (!event.repeat) seen.stamps.push(event.timeStamp);
+  }, true);
+  // A frame's band matches where 95 % of its pixels do: "zzz" particles may cover a few. Two of
+  // four pixels spread over the band come first, to pass over most places at once.
+  const matches = (pixels, at, { offsets, colours }) => {
+    const n = offsets.length;
+    let quick = 0;
+    for (const k of [0, n >> 2, n >> 1, n - 1]) if (pixels[at + offsets[k]] === colours[k]) ++quick;
+    if (quick < 2) return false;
+    const allowed = Math.floor(n * 0.05);
+    let wrong = 0;
+    for (let k = 0; k < n; ++k) if (pixels[at + offsets[k]] !== colours[k] && ++wrong > allowed) return false;
+    return true;
+  };
+  const showsRunningSheep = (pixels) => {
+    for (let y = 0; y + band <= 240; ++y) {
+      for (let x = 0; x < firstPictureX; ++x) {
+        for (const frame of frames) if (matches(pixels, y * 320 + x, frame)) return true;
+      }
+    }
+    return false;
+  };
+  const frame = (time) => {
+    requestAnimationFrame(frame);
+    const showing = showsRunningSheep(window.meadowCanvas565());
+    if (showing && !seen.showing) {
+      seen.onsets.push(time);
+      seen.waiting = seen.waiting.filter(({ since, resolve }) => {
+        if (time <= since) return true;
+        resolve(time);
+        return false;
+      });
+    }
+    seen.showing = showing;
+  };
+  requestAnimationFrame(frame);
+  seen.onsetAfter = (since) => new Promise((resolve) => seen.waiting.push({ since, resolve }));
+}
+
+// The score screen's lines as ScoreScreen.h places them.
+const scoreHeader = readFileSync(join(root, "src", "screens", "ScoreScreen.h"), "utf8");
+const scoreConstant = (name) => Number(new RegExp(`${name} = (\\d+);`).exec(scoreHeader)[1]);
+const resultCount = scoreConstant("resultCount");
+const resultSpacing = scoreConstant("resultSpacing");
+const firstResultY = scoreConstant("firstResultY");
+
+// For openAtInstructions's init: the page's 2D canvas kept in memory rather than on the GPU, so
+// that reading it back at every animation frame takes a few milliseconds, not tens. What the page
+// draws, and when it shows, stays the same.
+export function readableCanvas() {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, options) {
+    return getContext.call(this, type, type === "2d" ? { ...options, willReadFrequently: true } : options);
+  };
+}
+
+// Starts watching the page's canvas and keys (the page at the instructions, from
+// browser.mjs's openAtInstructions), and gives it the score screen's picture to wait for.
+export async function watchOnsets(page) {
+  await setScreen(page, "scorePicture", readBmp565(join(dataDir, "Vemor.bmp")).rgb565);
+  await page.evaluate(installOnsets, [runningBands(), firstPictureX, band]);
+}
+
+// The results on a score screen (RGB565), in trial order: line k is read as the first line of the
+// screen moved up k lines.
+export function readResults(screen) {
+  const results = [];
+  for (let k = 0; k < resultCount; ++k) results.push(readFirstResult(screen.subarray(k * resultSpacing * width)));
+  return results;
+}
+
+// Plays a series from the screen the page shows (the instructions or a score screen), started by
+// Space: the sheep of trial k is caught delays[k] ms after its onset, by Space through the
+// browser's own input. Returns each trial's onset, its press's timeStamp and its result; a result
+// is 750 where the press came after the sheep had run off (on a busy machine).
+export async function playSeries(page, delays, seconds = 30) {
+  const stampCount = () => page.evaluate(() => window.meadowSeen.stamps.length);
+  const lastStamp = () => page.evaluate(() => window.meadowSeen.stamps.at(-1));
+  await page.keyboard.press("Space");
+  let since = await lastStamp();
+  const trials = [];
+  for (const delay of delays) {
+    const onset = await page.evaluate(([since, delay, seconds]) => new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no running sheep within ${seconds} s`)), seconds * 1000);
+      window.meadowSeen.onsetAfter(since).then((onset) => {
+        clearTimeout(timer);
+        setTimeout(() => resolve(onset), Math.max(0, delay - (performance.now() - onset)));
+      });
+    }), [since, delay, seconds]);
+    const count = await stampCount();
+    await page.keyboard.press("Space");
+    await page.waitForFunction((count) => window.meadowSeen.stamps.length > count, count);
+    since = await lastStamp();
+    trials.push({ onset, stamp: since });
+  }
+  const aboveScores = { top: 0, bottom: firstResultY };
+  await waitForScreen(page, "scorePicture", "the score screen", { area: aboveScores, seconds });
+  const results = readResults(await canvas565(page));
+  return trials.map((trial, k) => ({ ...trial, result: results[k] }));
+}
