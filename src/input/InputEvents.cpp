@@ -1,7 +1,10 @@
 #include "InputEvents.h"
 
+#include "Pad.h"
+
 int pollInput(SDL_Event *event) {
     if (SDL_PollEvent(event) == 0) return 0;
+    if (event != nullptr) gamePad().translate(*event);
 #ifdef MEADOW_POINTER_AS_BUTTON
     if (event != nullptr) pointerAsButton(*event);
 #endif
