@@ -25,10 +25,14 @@ class Pad {
   private:
     static constexpr int maxTriggers = 2;
     void identify();
+    // SDL 2's game-controller subsystem under the layer, started and stopped with the pads.
+    void holdGameControllers();
+    void releaseGameControllers();
 
     SDL_Joystick *joystick = nullptr;  // SDL's; closed only to open the pads again
     const PadLayout *padLayout = &padLayouts::own;
-    bool pulled[maxTriggers] = {};  // each trigger's press, by its index in the layout
+    bool pulled[maxTriggers] = {};      // each trigger's press, by its index in the layout
+    bool holdsGameControllers = false;  // one start of SDL 2's game-controller subsystem
 };
 
 // The game's one pad.
