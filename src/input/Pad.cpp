@@ -53,6 +53,10 @@ void Pad::open() {
 }
 
 void Pad::reopen() {
+#ifdef __EMSCRIPTEN__
+    // The browser's SDL reports each pad as it comes and the adapter opens it: nothing to look for.
+    return;
+#endif
     // Classic SDL 1.2 forgets an open joystick when its subsystem stops, without closing it.
     if (joystick != nullptr) SDL_JoystickClose(joystick);
     joystick = nullptr;
