@@ -2,6 +2,8 @@
 
 #ifdef MEADOW_BROWSER_PAD
 #include "BrowserPad.h"
+#else
+#include "Pad.h"
 #endif
 
 #ifdef MEADOW_STAMPED_PRESSES
@@ -24,6 +26,8 @@ int pollInput(SDL_Event *event) {
 #ifdef MEADOW_BROWSER_PAD
     // Before the pointer's: a click made joystick 0's L button is the console's already.
     if (event != nullptr) browserPad::translate(*event);
+#else
+    if (event != nullptr) gamePad().translate(*event);
 #endif
 #ifdef MEADOW_POINTER_AS_BUTTON
     if (event != nullptr) pointerAsButton(*event);

@@ -9,7 +9,8 @@
 // it reacts in a trial and leaves a splash screen, as the button does on the console.
 constexpr Uint8 pointerButton = 10;
 
-// SDL_PollEvent for the game, which takes every event through here. In the browser's build
+// SDL_PollEvent for the game, which takes every event through here. A known pad's buttons and
+// triggers come as the console's buttons (Pad.h). In the browser's build
 // (MEADOW_POINTER_AS_BUTTON) the left mouse button, which a click and a tap both are to SDL, comes
 // as pointerButton, and a pad's buttons come as the console's by their places (BrowserPad.h);
 // elsewhere every event comes as SDL gives it (the desktop's game ignores the mouse in a trial).

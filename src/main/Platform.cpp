@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Pad.h"
+
 namespace platform {
 
 bool startSdl(Uint32 flags) {
@@ -16,9 +18,7 @@ bool openMixer() {
 }
 
 void openJoystick() {
-    SDL_JoystickEventState(SDL_ENABLE);
-    // Never closed: the joystick serves until the process ends.
-    SDL_JoystickOpen(0);
+    gamePad().open();
 }
 
 SDL_Surface *setVideoMode() {
@@ -30,6 +30,7 @@ void hideCursor() {
 }
 
 SDL_Surface *startUp() {
+    askForGameControllerOrder();
     if (!startSdl()) {
         std::printf("Unable to init SDL: %s\n", SDL_GetError());
         return nullptr;

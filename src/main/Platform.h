@@ -28,17 +28,19 @@ constexpr Uint32 videoFlags = 0;
 bool startSdl(Uint32 flags = initFlags);
 // Mix_OpenAudio with the settings above; false when the device cannot be opened.
 bool openMixer();
-// Joystick buttons as events, from joystick 0: on the console the only way its buttons reach the
-// game. Neither result matters: without a joystick the keyboard gives every action.
+// Joystick buttons as events, from joystick 0 (the game's pad, Pad.h): on the console the only way
+// its buttons reach the game. Neither result matters: without a joystick the keyboard gives every
+// action.
 void openJoystick();
 // SDL_SetVideoMode with the screen above; null when the mode is refused.
 SDL_Surface *setVideoMode();
 void hideCursor();
 
-// The game's start-up: SDL (with SDL_Quit registered at exit right after), the mixer, the
-// joystick, the video mode, no cursor. Returns the screen. A failure writes its line on standard
-// output; after SDL or the video mode it returns null (the game then ends with status 1), after
-// the mixer it ends the process with status 1 at once.
+// The game's start-up: SDL (pads in SDL 2's game-controller order where SDL 1.2 runs over SDL 2,
+// SDL_Quit registered at exit right after), the mixer, the joystick, the video mode, no cursor.
+// Returns the screen. A failure writes its line on standard output; after SDL or the video mode it
+// returns null (the game then ends with status 1), after the mixer it ends the process with status
+// 1 at once.
 SDL_Surface *startUp();
 
 }  // namespace platform
