@@ -1,16 +1,21 @@
 // The web build's figures for docs/PERFORMANCE.md (bench/run web): download size, start time,
 // frames per second of the game's loop for each way of yielding to the browser, how late a page
-// timer fires meanwhile, and the delay from a key event's own time stamp to the game's reading of
-// the press. Headless Debian Chromium, the page served on 127.0.0.1.
+// timer fires meanwhile, the delay from a key event's own time stamp to the game's reading of
+// the press, and reactions as the player sees them: each result against the time from the
+// animation frame that first shows the running sheep to the key event's time stamp, for this
+// site and, given BEFORE_SITE, another build's, series by series in turn. Headless Debian
+// Chromium, the pages served on 127.0.0.1.
 //
-// usage: node bench/web.mjs SITE_DIR [PRESSES]
+// usage: node bench/web.mjs SITE_DIR [PRESSES] [BEFORE_SITE_DIR]
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { compress, compressible } from "../scripts/serve-web.mjs";
 import { launchBrowser, openAtInstructions, serve } from "../tests/web/browser.mjs";
+import { playSeries, readableCanvas, watchOnsets } from "../tests/web/onset.mjs";
 
 const site = process.argv[2];
 const presses = Number(process.argv[3] || 75);
+const beforeSite = process.argv[4];
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -128,7 +133,34 @@ async function pressDelays(browser, url, count) {
   return counted.map((n) => ({ total: reads[n] - stamps[n], browser: dispatched[n] - stamps[n], game: reads[n] - dispatched[n] }));
 }
 
+const escape = 750; // the result of a trial whose sheep ran off
+
+// Each build's reactions, `count` trials or more: the result less what the page saw (key
+// timeStamp less the onset's animation frame), ms. The builds take turns a series at a time,
+// each in a page of its own that plays on; each series catches its sheep 0 to 100 ms after they
+// show. An escape (the press reached the page too late) times nothing and is left out.
+async function seenReactions(browser, urls, count) {
+  const games = [];
+  for (const url of urls) {
+    const game = await openAtInstructions(browser, url, { init: readableCanvas });
+    await watchOnsets(game.page);
+    games.push({ game, errors: [], escapes: 0 });
+  }
+  while (games.some((entry) => entry.errors.length < count)) {
+    for (const entry of games) {
+      const delays = Array.from({ length: 5 }, () => Math.round(Math.random() * 100));
+      for (const { onset, stamp, result } of await playSeries(entry.game.page, delays)) {
+        if (result === escape) ++entry.escapes;
+        else entry.errors.push(result - (stamp - onset));
+      }
+    }
+  }
+  for (const { game } of games) await game.close();
+  return games.map(({ errors, escapes }) => ({ errors, escapes }));
+}
+
 const server = await serve(site);
+const before = beforeSite ? await serve(beforeSite) : null;
 const browser = await launchBrowser();
 try {
   console.log(`Chromium ${browser.version()}, page at ${server.url}`);
@@ -164,7 +196,21 @@ try {
       ` median ${fixed(median(delays))} ms, p95 ${fixed(quantile(delays, 0.95))} ms,` +
       ` min ${fixed(Math.min(...delays))} ms, max ${fixed(Math.max(...delays))} ms`);
   }
+
+  const builds = before ? [["after", server.url], ["before", before.url]] : [["this", server.url]];
+  const seen = await seenReactions(browser, builds.map(([, url]) => url), presses);
+  console.log("-- reactions seen: result less (key event time stamp less the animation frame that first shows" +
+    " the running sheep), ms; the builds' series in turn");
+  builds.forEach(([name], k) => {
+    const { errors, escapes } = seen[k];
+    const mean = errors.reduce((a, b) => a + b, 0) / errors.length;
+    const sd = Math.sqrt(errors.reduce((a, b) => a + (b - mean) ** 2, 0) / (errors.length - 1));
+    console.log(`${name.padEnd(7)} n ${errors.length}, bias (mean) ${fixed(mean)} ms, spread (sd) ${fixed(sd)} ms,` +
+      ` median ${fixed(median(errors))} ms, min ${fixed(Math.min(...errors))} ms, max ${fixed(Math.max(...errors))} ms;` +
+      ` ${escapes} escapes left out`);
+  });
 } finally {
   await browser.close();
   await server.close();
+  await before?.close();
 }
