@@ -134,29 +134,32 @@ async function pressDelays(browser, url, count) {
 }
 
 const escape = 750; // the result of a trial whose sheep ran off
+const falseStart = 999; // of a press the game took before the release
 
 // Each build's reactions, `count` trials or more: the result less what the page saw (key
 // timeStamp less the onset's animation frame), ms. The builds take turns a series at a time,
 // each in a page of its own that plays on; each series catches its sheep 0 to 100 ms after they
-// show. An escape (the press reached the page too late) times nothing and is left out.
+// show. An escape (the press reached the page too late) times nothing and is left out, as is a
+// false start (a press the game took before it let the sheep go: a trial the page did not see).
 async function seenReactions(browser, urls, count) {
   const games = [];
   for (const url of urls) {
     const game = await openAtInstructions(browser, url, { init: readableCanvas });
     await watchOnsets(game.page);
-    games.push({ game, errors: [], escapes: 0 });
+    games.push({ game, errors: [], escapes: 0, falseStarts: 0 });
   }
   while (games.some((entry) => entry.errors.length < count)) {
     for (const entry of games) {
       const delays = Array.from({ length: 5 }, () => Math.round(Math.random() * 100));
       for (const { onset, stamp, result } of await playSeries(entry.game.page, delays)) {
         if (result === escape) ++entry.escapes;
+        else if (result === falseStart) ++entry.falseStarts;
         else entry.errors.push(result - (stamp - onset));
       }
     }
   }
   for (const { game } of games) await game.close();
-  return games.map(({ errors, escapes }) => ({ errors, escapes }));
+  return games.map(({ errors, escapes, falseStarts }) => ({ errors, escapes, falseStarts }));
 }
 
 const server = await serve(site);
@@ -202,12 +205,12 @@ try {
   console.log("-- reactions seen: result less (key event time stamp less the animation frame that first shows" +
     " the running sheep), ms; the builds' series in turn");
   builds.forEach(([name], k) => {
-    const { errors, escapes } = seen[k];
+    const { errors, escapes, falseStarts } = seen[k];
     const mean = errors.reduce((a, b) => a + b, 0) / errors.length;
     const sd = Math.sqrt(errors.reduce((a, b) => a + (b - mean) ** 2, 0) / (errors.length - 1));
     console.log(`${name.padEnd(7)} n ${errors.length}, bias (mean) ${fixed(mean)} ms, spread (sd) ${fixed(sd)} ms,` +
       ` median ${fixed(median(errors))} ms, min ${fixed(Math.min(...errors))} ms, max ${fixed(Math.max(...errors))} ms;` +
-      ` ${escapes} escapes left out`);
+      ` ${escapes} escapes and ${falseStarts} false starts left out`);
   });
 } finally {
   await browser.close();

@@ -13,9 +13,10 @@ import { dataDir, readBmp565, readFirstResult, root, setScreen, waitForScreen, w
 const frameSize = 64;
 const band = 18; // rows, pixels
 const colourKey = ((106 >> 3) << 11) | ((76 >> 2) << 5) | (48 >> 3); // the sheep sheets' key
-// How far right of the screen's left edge a running sheep's first picture can be, pixels: it
-// starts in the herd and a frame's run is about 10 pixels.
-const firstPictureX = 64;
+// Where a running sheep is looked for: anywhere its band fits across the screen, since the first
+// picture of it may come late on a busy machine, when it has run far from the herd (the game moves
+// it by the time, not by the frame).
+const lastX = width - frameSize;
 
 // Each frame of the running sheep's band as its opaque pixels: offsets in a 320-pixel-wide
 // screen and their colours.
@@ -39,10 +40,10 @@ function runningBands() {
 }
 
 // In the page: at every animation frame, after the game's page has drawn its picture, whether the
-// canvas shows a running sheep near the herd; each first frame that does is an onset (its
+// canvas shows a running sheep; each first frame that does is an onset (its
 // timestamp, ms). Every keydown's timeStamp is kept, and onsetAfter(since) resolves at the first
 // onset after page time `since`. Needs meadowCanvas565 (browser.mjs's setScreen).
-function installOnsets([frames, firstPictureX, band]) {
+function installOnsets([frames, lastX, band]) {
   const seen = { onsets: [], stamps: [], showing: false, waiting: [] };
   window.meadowSeen = seen;
   addEventListener("keydown", (event) => {
@@ -62,7 +63,7 @@ function installOnsets([frames, firstPictureX, band]) {
   };
   const showsRunningSheep = (pixels) => {
     for (let y = 0; y + band <= 240; ++y) {
-      for (let x = 0; x < firstPictureX; ++x) {
+      for (let x = 0; x <= lastX; ++x) {
         for (const frame of frames) if (matches(pixels, y * 320 + x, frame)) return true;
       }
     }
@@ -106,7 +107,7 @@ export function readableCanvas() {
 // browser.mjs's openAtInstructions), and gives it the score screen's picture to wait for.
 export async function watchOnsets(page) {
   await setScreen(page, "scorePicture", readBmp565(join(dataDir, "Vemor.bmp")).rgb565);
-  await page.evaluate(installOnsets, [runningBands(), firstPictureX, band]);
+  await page.evaluate(installOnsets, [runningBands(), lastX, band]);
 }
 
 // The results on a score screen (RGB565), in trial order: line k is read as the first line of the
