@@ -96,10 +96,21 @@ async function openWithPad(pad) {
     },
     init: `(${stubPads})(${JSON.stringify(pad)})`,
   });
-  await game.page.evaluate(() => {
+  // And, at the game's flip after each reading, whether that flip shows the sign (null before
+  // there is a trial's screen to tell it by) in window.meadowSigns, by the test site's hooks.
+  await game.page.evaluate(([area, differs]) => {
     window.meadowReads = 0;
+    window.meadowSigns = [];
+    let looks = 0;
     Module.meadowOnPressRead = () => ++window.meadowReads;
-  });
+    Module.meadowOnFlip = (address) => {
+      for (; looks < window.meadowReads; ++looks) {
+        const pixels = Module.HEAPU16.subarray(address >> 1, (address >> 1) + 320 * 240);
+        const trial = window.meadowScreens.trial;
+        window.meadowSigns.push(trial ? window.meadowDiffering("trial", area, pixels) >= differs : null);
+      }
+    };
+  }, [signArea, signDiffers]);
   return game;
 }
 
@@ -116,7 +127,9 @@ async function press(page, button, by, { connect = false, last = false } = {}) {
   try {
     await page.waitForFunction((count) => window.meadowReads > count, count, { polling: 10, timeout: patience * 1000 });
   } catch {
-    throw new Error(`a press of the pad's ${by} (button ${button}) not read within ${patience} s`);
+    const ended = await page.evaluate(() => !document.getElementById("again").hidden);
+    throw new Error(`a press of the pad's ${by} (button ${button}) not read within ${patience} s` +
+      (ended ? ": the game had ended" : ""));
   }
   const samples = await page.evaluate((button) => {
     window.meadowPad.set(button, false);
@@ -146,19 +159,21 @@ async function catchSheep(page, button, by) {
 }
 
 // A false start by `button` (`by`) in a trial without the sign (the one after a false start begins
-// as the sign goes): pressed until the sign shows, as a press in the pause after a trial is read
-// and dropped.
+// as the sign goes): pressed until the game's flip after a reading shows the sign, as a press in
+// the pause after a trial is read and dropped.
 async function falseStart(page, button, by) {
   await waitForScreen(page, "trial", `a trial without the sign, for ${by}`,
     { area: signArea, atMost: signDiffers - 1, seconds: patience });
-  const tried = [];
-  for (let attempt = 1; attempt <= 5; ++attempt) {
+  const start = Date.now();
+  let attempts = 0;
+  for (; Date.now() - start < patience * 1000; ++attempts) {
+    const read = await page.evaluate(() => window.meadowReads);
     await press(page, button, by);
-    if (await signShows(page, 1.5)) return;
-    tried.push(await page.evaluate((area) => window.meadowDiffering("trial", area), signArea));
+    const handle = await page.waitForFunction((read) => window.meadowSigns.length > read && window.meadowSigns[read] !== null
+      ? { sign: window.meadowSigns[read] } : false, read, { polling: 10, timeout: patience * 1000 });
+    if ((await handle.jsonValue()).sign) return;
   }
-  throw new Error(`${tried.length} presses of the pad's ${by} (button ${button}) read and no false start; ` +
-    `pixels of the sign's area unlike the trial's start: ${tried.join(" ")}`);
+  throw new Error(`${attempts} presses of the pad's ${by} (button ${button}) read in ${patience} s and no false start`);
 }
 
 // Waits for the score screen; returns its first result.
