@@ -60,6 +60,11 @@ int flip(SDL_Surface *surface) {
     return 0;
 }
 
+const SDL_version *linkedVersion() {
+    static const SDL_version classic = {1, 2, 15};
+    return &classic;
+}
+
 Uint32 getTicks() {
     return platform::ticks();
 }

@@ -58,6 +58,10 @@ int flip(SDL_Surface *screen);
 SDL_Surface *displayFormat(SDL_Surface *surface);
 int setColorKey(SDL_Surface *surface, Uint32 flags, Uint32 key);
 int setAlpha(SDL_Surface *surface, Uint32 flags, Uint8 alpha);
+// SDL_Linked_Version: the SDL 1.2 this layer stands for, the calls of classic SDL 1.2's last
+// release (1.2.15), not those of SDL 1.2's compatibility layer (1.2.50 and up), whose settings it
+// does not read.
+const SDL_version *linkedVersion();
 // SDL_GetTicks on the platform's clock (Sdl12Platform.h), which its own times can be compared with.
 Uint32 getTicks();
 // SDL_PollEvent with SDL 1.2's event types and mouse buttons. Events SDL 1.2 never sends (text

@@ -37,6 +37,7 @@
 #define SDL_SetAlpha sdl12::setAlpha
 #define SDL_PollEvent sdl12::pollEvent
 #define SDL_GetTicks sdl12::getTicks
+#define SDL_Linked_Version sdl12::linkedVersion
 
 #define Mix_OpenAudio sdl12::openAudio
 
