@@ -1,49 +1,8 @@
 // The desktop's screen: SDL 1.2, classic or the compatibility layer over SDL 2.
-#include <dlfcn.h>
-
 #include "ShownFrame.h"
 
 ShownFrame showFrame(SDL_Surface *screen, Uint32 frame) {
     SDL_Flip(screen);
     // The picture is in the window system's hands when the flip returns.
     return {frame, SDL_GetTicks()};
-}
-
-namespace {
-
-// Classic SDL 1.2 stops at 1.2.15; the layer over SDL 2 counts from 1.2.50.
-constexpr Uint8 firstLayerPatch = 50;
-constexpr double defaultRefreshHz = 60;  // when SDL 2 cannot tell: the common display
-
-// SDL 2's SDL_DisplayMode, whose layout SDL 2 keeps for its whole ABI.
-struct Sdl2DisplayMode {
-    Uint32 format;
-    int w, h;
-    int refresh_rate;  // Hz; 0 when unknown
-    void *driverdata;
-};
-
-// The refresh rate of the display SDL 2 opened the window on, asked of the SDL 2 that the layer
-// has already loaded; 0 when it cannot tell.
-int layerRefreshHz() {
-    void *sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (sdl2 == nullptr) return 0;
-    using GetMode = int (*)(int, Sdl2DisplayMode *);
-    const auto getMode = reinterpret_cast<GetMode>(dlsym(sdl2, "SDL_GetCurrentDisplayMode"));
-    Sdl2DisplayMode mode = {};
-    const int hz = getMode != nullptr && getMode(0, &mode) == 0 ? mode.refresh_rate : 0;
-    dlclose(sdl2);  // only drops our reference: the layer keeps SDL 2 loaded
-    return hz;
-}
-
-}  // namespace
-
-double displayInterval() {
-    // Classic SDL's 320x240 flip costs well under a millisecond: every frame is shown, and the
-    // picture follows the game as closely as it can.
-    if (SDL_Linked_Version()->patch < firstLayerPatch) return 0;
-    // The layer scales every picture it is given and hands it to the window system; one per
-    // refresh is all a display shows.
-    const int hz = layerRefreshHz();
-    return 1000.0 / (hz >= 20 && hz <= 1000 ? hz : defaultRefreshHz);
 }

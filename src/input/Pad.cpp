@@ -38,11 +38,16 @@ void askForGameControllerOrder() {
 }
 
 bool gameControllerOrder() {
+#ifdef __EMSCRIPTEN__
+    // The browser's SDL 1.2 is the game's own adapter: no layer, no game-controller order.
+    return false;
+#else
     const SDL_version *linked = SDL_Linked_Version();
     const char *setting = std::getenv(gameControllerSetting);
     // As the layer reads it: a number, anything else is 0.
     return linked != nullptr && linked->patch >= firstLayerPatch && setting != nullptr &&
            std::atoi(setting) != 0;
+#endif
 }
 
 void Pad::open() {

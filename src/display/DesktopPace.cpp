@@ -1,0 +1,44 @@
+// The desktop's display pace: how often a picture is worth handing on. In a source of its own so
+// that a program on a clock that only flips move (the tests) can define its own.
+#include <dlfcn.h>
+
+#include "ShownFrame.h"
+
+namespace {
+
+// Classic SDL 1.2 stops at 1.2.15; the layer over SDL 2 counts from 1.2.50.
+constexpr Uint8 firstLayerPatch = 50;
+constexpr double defaultRefreshHz = 60;  // when SDL 2 cannot tell: the common display
+
+// SDL 2's SDL_DisplayMode, whose layout SDL 2 keeps for its whole ABI.
+struct Sdl2DisplayMode {
+    Uint32 format;
+    int w, h;
+    int refresh_rate;  // Hz; 0 when unknown
+    void *driverdata;
+};
+
+// The refresh rate of the display SDL 2 opened the window on, asked of the SDL 2 that the layer
+// has already loaded; 0 when it cannot tell.
+int layerRefreshHz() {
+    void *sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (sdl2 == nullptr) return 0;
+    using GetMode = int (*)(int, Sdl2DisplayMode *);
+    const auto getMode = reinterpret_cast<GetMode>(dlsym(sdl2, "SDL_GetCurrentDisplayMode"));
+    Sdl2DisplayMode mode = {};
+    const int hz = getMode != nullptr && getMode(0, &mode) == 0 ? mode.refresh_rate : 0;
+    dlclose(sdl2);  // only drops our reference: the layer keeps SDL 2 loaded
+    return hz;
+}
+
+}  // namespace
+
+double displayInterval() {
+    // Classic SDL's 320x240 flip costs well under a millisecond: every frame is shown, and the
+    // picture follows the game as closely as it can.
+    if (SDL_Linked_Version()->patch < firstLayerPatch) return 0;
+    // The layer scales every picture it is given and hands it to the window system; one per
+    // refresh is all a display shows.
+    const int hz = layerRefreshHz();
+    return 1000.0 / (hz >= 20 && hz <= 1000 ? hz : defaultRefreshHz);
+}
