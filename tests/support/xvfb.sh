@@ -1,5 +1,7 @@
-# Sourced by the end-to-end runs (tests/e2e/xsession.sh) and the installed-game tests
-# (tests/package/installed_game.sh): one way to bring up a private X server with no window manager.
+# shellcheck shell=bash
+# Sourced by window.sh, for the end-to-end runs (tests/e2e/xsession.sh) and the installed-game
+# tests (tests/package/installed_game.sh): one way to bring up a private X server with no window
+# manager.
 XVFB_PID=""
 
 # xvfb_start FIRST LAST SCREEN LOG TRIES: Xvfb with SCREEN (WxHxDEPTH) on the first free display
