@@ -44,8 +44,8 @@ const signShown = { area: signArea, atMost: 2000 };
 const besideHerd = { left: 80, top: 0, right: 320, bottom: 240 };
 // Above the first score line: the score screen's picture alone.
 const aboveScores = { top: 0, bottom: 50 };
-// How long to wait for the game to read a press at most, s; a bound for a loaded machine, not a
-// figure the game must meet.
+// How long to wait at most for the game to show or read what a test waits for, s: a bound for a
+// loaded machine, not a figure the game must meet.
 const patience = 20;
 
 let server;
@@ -74,13 +74,14 @@ const openWithScreens = (screens, options) =>
   openAtInstructions(browser, server.url, { screens: { penalty, scorePicture, ...screens }, ...options });
 
 // In the page: what the tests watch the game by, through its test hooks, frame by frame rather
-// than on the canvas, which shows one flip in hundreds and goes blank while the page refits it.
+// than on the canvas, which shows one flip of many, an animation frame late.
 // `flips` counts the game's flips and `reads` holds the times the game read a press; each of
 // `checks` runs at every flip with the screen's pixels and its time until it returns true.
 // `order` lists the page's presses as the page's first listener sees them, its animation frames
-// and the game's readings, as they come.
+// and the game's readings, as they come; `presses` has each press's event time stamp, `frames`
+// each animation frame's time and the time its callbacks ran (performance.now, ms).
 function installWatch([signArea, signAtMost, aboveScores]) {
-  const watch = { flips: 0, reads: [], checks: [], order: [], baseline: null };
+  const watch = { flips: 0, reads: [], checks: [], order: [], presses: [], frames: [], baseline: null };
   window.meadowWatch = watch;
   Module.meadowOnPressRead = (now) => {
     watch.reads.push(now);
@@ -96,10 +97,14 @@ function installWatch([signArea, signAtMost, aboveScores]) {
     watch.checks = due.filter((check) => !check(pixels, now)).concat(watch.checks);
   };
   for (const type of ["keydown", "mousedown", "touchstart"]) {
-    addEventListener(type, (event) => watch.order.push(event.repeat ? "repeat" : type), true);
+    addEventListener(type, (event) => {
+      watch.order.push(event.repeat ? "repeat" : type);
+      if (!event.repeat) watch.presses.push(event.timeStamp);
+    }, true);
   }
-  const frame = () => {
+  const frame = (time) => {
     watch.order.push("frame");
+    watch.frames.push([time, performance.now()]);
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
@@ -240,49 +245,60 @@ async function falseStart(page, press) {
 
 // In the page: watches the flips for a sheep bolting in the first trial of a series, against the
 // first flip from now (kept as watch.baseline); resolves `delay` ms after the first flip that
-// shows it with the times (performance.now, ms) of that flip (`seen`) and of the flips before and
-// after it. From then on, watch.verdict gives watch.outcome after the next press read, whose time
-// will be watch.reads[watch.readIndex].
+// shows it with that flip's time (performance.now, ms). From then on, watch.verdict gives
+// watch.outcome after the next press read, whose time stamp will be
+// watch.presses[watch.pressIndex].
 function boltThen([delay, patience]) {
   const watch = window.meadowWatch;
   watch.baseline = null;
-  let before = null;
-  let seen = null;
   return new Promise((resolve) => {
     watch.checks.push((pixels, now) => {
       if (watch.baseline === null) watch.baseline = pixels.slice();
-      if (seen === null) {
-        if (watch.bolted(watch.baseline, pixels)) seen = now;
-        else before = now;
-        return false;
-      }
-      watch.readIndex = watch.reads.length;
+      if (!watch.bolted(watch.baseline, pixels)) return false;
+      watch.pressIndex = watch.presses.length;
       watch.verdict = watch.afterNextRead(watch.outcome, patience);
-      setTimeout(() => resolve({ before, seen, after: now }), Math.max(0, delay - (performance.now() - seen)));
+      setTimeout(() => resolve(now), Math.max(0, delay - (performance.now() - now)));
       return true;
     });
   });
 }
 
+// In the page, after a reaction to the bolt that `seen` (performance.now, ms) is the flip of: the
+// press's event time stamp and the bounds of the result. The game times a reaction from the
+// animation frame that first shows the running sheep (the page draws the latest flip at the start
+// of each) to the press's time stamp, both in whole ms: that frame is the first whose callbacks
+// ran after the flip, so its time is at most when they ran and more than the time of the frame
+// before.
+function startToPress(seen) {
+  const watch = window.meadowWatch;
+  const stamp = watch.presses[watch.pressIndex];
+  const before = watch.frames.filter(([, ran]) => ran < seen).at(-1);
+  const first = watch.frames.find(([, ran]) => ran > seen);
+  return {
+    stamp,
+    shortest: Math.max(0, Math.floor(stamp) - Math.floor(first[1])),
+    longest: Math.floor(stamp) - Math.floor(before[0]),
+  };
+}
+
 // A series begun from the screen named `shown` with a press by `by`, and the first trial's sheep
 // caught by another `delay` ms after it is first drawn running. A press that comes after the sheep has run
 // off (the browser's input can take that long on a busy machine) lets the series run out and the
-// next one try again, `attempts` series at most. Returns the times (performance.now, ms) of the
-// flips before, at and after the bolt and of the press's reading, with the series tried.
+// next one try again, `attempts` series at most. Returns startToPress's bounds, the series tried and
+// the time the bolt was seen.
 async function catchFirstSheep(page, shown, delay, by, attempts = 5) {
   const tried = [];
   for (let attempt = 1; attempt <= attempts; ++attempt) {
     await leaveScreen(page, attempt === 1 ? shown : "score", presses[by]);
-    const { before, seen, after } = await page.evaluate(boltThen, [delay, patience]);
+    const seen = await page.evaluate(boltThen, [delay, patience]);
     await presses[by](page);
     const outcome = await page.evaluate(() => window.meadowWatch.verdict);
     assert.notEqual(outcome, null, `a press by ${by} not read within ${patience} s`);
-    const read = await page.evaluate(() => window.meadowWatch.reads[window.meadowWatch.readIndex]);
-    if (outcome === "caught") return { before, seen, after, read, attempt };
+    if (outcome === "caught") return { seen, attempt, ...(await page.evaluate(startToPress, seen)) };
     // The first trial is an escape when the press came late, and then read in the pause or the
     // next trial; a false start there is a fault.
     const first = readFirstResult(await scoreScreen(page, 90));
-    tried.push({ outcome, first, seen, read });
+    tried.push({ outcome, first, seen, stamp: await page.evaluate(() => window.meadowWatch.presses.at(-1)) });
     assert.equal(first, 750, `the first trial was no escape: ${JSON.stringify(tried)}`);
   }
   throw new Error(`no sheep caught in ${attempts} series: ${JSON.stringify(tried)}`);
@@ -334,31 +350,27 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
   await game.close();
 });
 
-// Each result is the time from the sheep's start to the game's reading of the press, which it times
-// as it takes the press. The start is the picture that first shows the sheep running, at the
-// latest as the flip after it begins, and the game's choice to let it go, right after the flip
-// before, at the earliest: the result lies between the reading less either, give or take the game
-// clock's whole milliseconds (one in each of its two readings).
+// Each result is the time from the sheep's start to the press, within startToPress's bounds.
 function checkReactions(rows) {
   const table = JSON.stringify(rows, null, 1);
   for (const row of rows) {
     assert.ok(row.result !== null && row.result !== 750 && row.result !== 999,
       `a reaction, not an escape or a false start:\n${table}`);
-    assert.ok(row.read - row.seen > row.delay - 1, `a press sooner than asked:\n${table}`);
-    const [shortest, longest] = [row.read - row.after - 2, row.read - row.before + 2];
-    assert.ok(row.result >= shortest && row.result <= longest,
-      `result ${row.result} ms not within ${shortest} to ${longest} ms:\n${table}`);
+    assert.ok(row.stamp - row.seen > row.delay - 1, `a press sooner than asked:\n${table}`);
+    assert.ok(row.result >= row.shortest && row.result <= row.longest,
+      `result ${row.result} ms not within ${row.shortest} to ${row.longest} ms:\n${table}`);
   }
 }
 
-test("presses by key and mouse button at known delays after a sheep bolts score the time from its start to their reading", async () => {
+test("presses by key and mouse button at known delays after a sheep bolts score from its first picture to their time stamps", async () => {
   const game = await openWithScreens({});
   const { page } = game;
   await watchGame(page);
   let shown = "instructions";
   const rows = [];
-  // One reaction a series, the first trial's: later trials have sleepers right of the herd.
-  // The sheep runs off within 0.3 s of its start: the delays leave the page's input time to come.
+  // One reaction a series, the first trial's: later trials have sleepers right of the herd. The
+  // sheep runs off within 0.3 s of its start: the delays leave the page's input time to come.
+  // tests/web/timing.test.mjs times key presses to the millisecond from the canvas.
   for (const [delay, by] of [[0, "key"], [40, "click"], [80, "key"], [20, "key"], [60, "click"]]) {
     rows.push(await reactionSeries(page, shown, delay, by));
     shown = "score";
