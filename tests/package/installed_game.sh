@@ -93,16 +93,14 @@ play_series_to_clean_exit() {
     dismiss_credits_and_expect_clean_exit "$GAME_DATA"
 }
 
-# game_child: the process id of the game, the owner of the window, which must be the launcher's
-# child (the launcher waits for it rather than giving it its place).
-game_child() {
-    local child parent
-    child="$(xdotool getwindowpid "$GAME_WINDOW" 2>/dev/null)" ||
-        fail "the window names no process"
-    read -r _ _ _ parent _ <"/proc/$child/stat" || fail "the game ($child) has gone"
+# find_game_child: sets `game` to the process id of the game, the owner of the window, which must
+# be the launcher's child (the launcher waits for it rather than giving it its place).
+find_game_child() {
+    local parent
+    game="$(xdotool getwindowpid "$GAME_WINDOW" 2>/dev/null)" || fail "the window names no process"
+    read -r _ _ _ parent _ <"/proc/$game/stat" || fail "the game ($game) has gone"
     [ "$parent" = "$GAME_PID" ] ||
-        fail "the game ($child) is the child of $parent, not of the launcher ($GAME_PID)"
-    echo "$child"
+        fail "the game ($game) is the child of $parent, not of the launcher ($GAME_PID)"
 }
 
 # until_true WHAT COMMAND...: runs COMMAND every 0.1 s until it succeeds, or fails with WHAT after
@@ -138,19 +136,20 @@ holds_open() {
 check_launcher_signals() {
     local what sound when signal status stdout word game fifo="$GAME_WORK/sound.fifo"
     mkfifo "$fifo"
-    # Read and written here and never read: the game's sound fills the FIFO and then waits.
-    exec 7<>"$fifo"
     while IFS='|' read -r what sound when signal status stdout word; do
         echo "launcher signals: $what"
         # PulseAudio and PipeWire servers out of reach, so that SDL takes ALSA.
         case "$sound" in
         null) start_game AUDIODEV=null PULSE_SERVER=unix:/nonexistent PIPEWIRE_REMOTE=/nonexistent ;;
         fifo)
+            # Open here, for reading and writing, and never read: the game's sound fills the FIFO
+            # and then waits.
+            exec 7<>"$fifo"
             start_game AUDIODEV="file:FILE=$fifo,FORMAT=raw" PULSE_SERVER=unix:/nonexistent \
                 PIPEWIRE_REMOTE=/nonexistent 7<&-
             ;;
         esac
-        game="$(game_child)"
+        find_game_child
         wait_for_picture "$GAME_DATA/instructions.bmp"
         if [ "$when" = stuck ]; then
             holds_open "$game" "$fifo" ||
@@ -172,13 +171,13 @@ check_launcher_signals() {
         [ "$(grep '^meadow: ' "$GAME_WORK/stderr")" = "$word" ] ||
             fail "$what: the launcher said: $(grep '^meadow: ' "$GAME_WORK/stderr")"
         echo "launcher status $GAME_EXIT, game gone"
+        exec 7<&-
     done <<'EOF'
 TERM on the instructions: the game quits through its screens|null|instructions|TERM|0|Exited cleanly|
 INT on the instructions: the game quits through its screens|null|instructions|INT|0|Exited cleanly|
 HUP on the instructions: the game ends|null|instructions|HUP|129||
 TERM to a game stuck as it ends: killed|fifo|stuck|TERM|143|Exited cleanly|meadow: the game did not end after TERM; killed it
 EOF
-    exec 7<&-
 }
 
 # check_sound_fallback: on the current Xvfb, with a sound device that can't be opened, the

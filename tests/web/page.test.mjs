@@ -74,21 +74,20 @@ const openWithScreens = (screens, options) =>
   openAtInstructions(browser, server.url, { screens: { penalty, scorePicture, ...screens }, ...options });
 
 // In the page: what the tests watch the game by, through its test hooks, frame by frame rather
-// than on the canvas, which shows one flip of many, an animation frame late.
-// `flips` counts the game's flips and `reads` holds the times the game read a press; each of
-// `checks` runs at every flip with the screen's pixels and its time until it returns true.
-// `order` lists the page's presses as the page's first listener sees them, its animation frames
-// and the game's readings, as they come; `presses` has each press's event time stamp, `frames`
-// each animation frame's time and the time its callbacks ran (performance.now, ms).
+// than on the canvas, which shows one flip of many, an animation frame late. `reads` holds the
+// times the game read a press; each of `checks` runs at every flip with the screen's pixels and
+// its time until it returns true. `order` lists the page's presses as the page's first listener
+// sees them, its animation frames and the game's readings, as they come; `presses` has each
+// press's event time stamp, `frames` each animation frame's time and the time its callbacks ran
+// (performance.now, ms).
 function installWatch([signArea, signAtMost, aboveScores]) {
-  const watch = { flips: 0, reads: [], checks: [], order: [], presses: [], frames: [], baseline: null };
+  const watch = { reads: [], checks: [], order: [], presses: [], frames: [], baseline: null };
   window.meadowWatch = watch;
   Module.meadowOnPressRead = (now) => {
     watch.reads.push(now);
     watch.order.push("read");
   };
   Module.meadowOnFlip = (address, now) => {
-    ++watch.flips;
     if (watch.checks.length === 0) return;
     const pixels = Module.HEAPU16.subarray(address >> 1, (address >> 1) + 320 * 240);
     // A check may add others, which begin at the next flip.
@@ -362,7 +361,7 @@ function checkReactions(rows) {
   }
 }
 
-test("presses by key and mouse button at known delays after a sheep bolts score from its first picture to their time stamps", async () => {
+test("presses by key and mouse button at known delays after a sheep bolts score from its picture to their stamps", async () => {
   const game = await openWithScreens({});
   const { page } = game;
   await watchGame(page);
@@ -520,8 +519,8 @@ test("a sleeping sheep's translucent particles blend with the meadow as on the d
   const zzz = readBmp565(join(dataDir, "zzz.bmp"));
   const size = zzz.height; // square frames side by side
   const white = 0xffff;
-  const frames = Array.from({ length: zzz.width / size }, (_, frame) =>
-    Array.from({ length: size * size }, (_, k) => zzz.rgb565[Math.floor(k / size) * zzz.width + frame * size + (k % size)]));
+  const frames = Array.from({ length: zzz.width / size }, (_, frame) => Array.from({ length: size * size },
+    (_, k) => zzz.rgb565[Math.floor(k / size) * zzz.width + frame * size + (k % size)]));
   const masks = frames.map((pixels) => pixels.map((pixel) => (pixel === white ? 0 : 1)));
   const game = await openWithScreens({ meadow: desktop("particles") });
   const { page } = game;
@@ -554,7 +553,7 @@ test("a sleeping sheep's translucent particles blend with the meadow as on the d
   await game.close();
 });
 
-test("the page gets its timers and animation frames while a trial runs, plays without sound, and fits the window", async () => {
+test("the page gets timers and animation frames during a trial, plays without sound, and fits the window", async () => {
   const game = await openWithScreens({}, {
     init: () => {
       delete window.AudioContext;
@@ -613,13 +612,14 @@ test("the page gets its timers and animation frames while a trial runs, plays wi
 test("a missing page or reference program is named", () => {
   const self = fileURLToPath(import.meta.url);
   const notExecutable = join(dataDir, "zzz.bmp");
+  const program = "is not the native desktop_screen";
   const cases = [
     [{ MEADOW_WEB_SITE: undefined }, "MEADOW_WEB_SITE is not set"],
     [{ MEADOW_WEB_SITE: work }, `MEADOW_WEB_SITE=${work} is not the built page's folder`],
     [{ MEADOW_DESKTOP_SCREEN: undefined }, "MEADOW_DESKTOP_SCREEN is not set"],
-    [{ MEADOW_DESKTOP_SCREEN: join(work, "none") }, `MEADOW_DESKTOP_SCREEN=${join(work, "none")} is not the native desktop_screen`],
-    [{ MEADOW_DESKTOP_SCREEN: notExecutable }, `MEADOW_DESKTOP_SCREEN=${notExecutable} is not the native desktop_screen`],
-    [{ MEADOW_DESKTOP_SCREEN: dataDir }, `MEADOW_DESKTOP_SCREEN=${dataDir} is not the native desktop_screen`],
+    [{ MEADOW_DESKTOP_SCREEN: join(work, "none") }, `MEADOW_DESKTOP_SCREEN=${join(work, "none")} ${program}`],
+    [{ MEADOW_DESKTOP_SCREEN: notExecutable }, `MEADOW_DESKTOP_SCREEN=${notExecutable} ${program}`],
+    [{ MEADOW_DESKTOP_SCREEN: dataDir }, `MEADOW_DESKTOP_SCREEN=${dataDir} ${program}`],
   ];
   for (const [change, message] of cases) {
     // Run as a plain script, not under this test runner.

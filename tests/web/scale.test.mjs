@@ -187,9 +187,9 @@ test("every game pixel is a square of device pixels, the largest that fits", asy
   assert.deepEqual(failures, []);
 });
 
-// Chromium's emulated device scale fires no media query events when it changes, so the page's own
-// query on the ratio is kept (an init script records the lists the page asks for) and the test
-// fires its "change" as a browser does on zoom or on another monitor.
+// Chromium's emulated device scale fires no media query events when it changes, so an init script
+// records the queries the page makes on the ratio, and the test fires "change" as a browser does on
+// zoom or on another monitor: on the page's query for the ratio before, which no longer matches.
 test("the screen fits again when the device pixel ratio changes, as on zoom or another monitor", async () => {
   const size = { width: 1000, height: 760 };
   const game = await openInstructions({
@@ -206,18 +206,20 @@ test("the screen fits again when the device pixel ratio changes, as on zoom or a
   });
   const { page } = game;
   const cdp = await page.context().newCDPSession(page);
+  let before = 1;
   for (const scale of [1.5, 2, 1.25]) {
     await cdp.send("Emulation.setDeviceMetricsOverride", { ...size, deviceScaleFactor: scale, mobile: false });
-    // The page's query for the ratio it was fitted at, no longer met.
-    const query = await page.evaluate(() => {
-      const list = window.meadowRatioQueries.at(-1);
-      if (list) list.dispatchEvent(new Event("change"));
-      return list?.media ?? null;
-    });
+    const queries = await page.evaluate((before) => {
+      const media = window.meadowRatioQueries.map((list) => list.media);
+      const list = window.meadowRatioQueries.findLast((list) => list.media === `(resolution: ${before}dppx)`);
+      if (list && !list.matches) list.dispatchEvent(new Event("change"));
+      return media;
+    }, before);
     const shown = await shownScreen(page, cdp);
     const want = largestFactor(size, scale);
     assert.deepEqual({ factor: shown.factor, mismatches: shown.mismatches }, { factor: want, mismatches: 0 },
-      `at ${scale}, the page's last query ${query}: runs ${shown.runs.join(" ")}`);
+      `from ${before} to ${scale}, the page's queries ${queries.join(", ")}: runs ${shown.runs.join(" ")}`);
+    before = scale;
   }
   await game.close();
 });
