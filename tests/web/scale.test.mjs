@@ -79,11 +79,12 @@ async function openInstructions({ scale, size, touch = false, init }) {
 }
 
 // The game's screen as the display shows it. `exact`: device pixels per game pixel, from the
-// canvas's size, and `factor` the nearest whole number; `mismatches`: device pixels unlike the canvas's own pixels enlarged `factor`
-// times by repetition (nearest neighbour), with the page's background in the ring of device pixels
-// around it, for the placement that fits best (within a device pixel of where the canvas says it
-// is); `runs`: the lengths of runs of equal device pixels along the first row where the rows differ
-// from the enlargement, for the message.
+// canvas's size, and `factor` the nearest whole number; a `cdp` session, where given, takes the
+// screenshot. `mismatches`: device pixels unlike the canvas's own pixels enlarged `factor` times by
+// repetition (nearest neighbour), with the page's background in the ring of device pixels around
+// it, for the placement that fits best (within a device pixel of where the canvas says it is);
+// `runs`: the lengths of runs of equal device pixels along the first row that differs from the
+// enlargement, for the message.
 async function shownScreen(page, cdp) {
   const info = await page.evaluate(() => {
     const canvas = document.getElementById("canvas");
@@ -134,7 +135,8 @@ async function shownScreen(page, cdp) {
   const runs = [];
   if (best.firstRow !== null) {
     const row = best.firstRow * shot.width * 3;
-    const same = (x) => shot.rgb.compare(shot.rgb, row + x * 3, row + x * 3 + 3, row + (x + 1) * 3, row + (x + 1) * 3 + 3) === 0;
+    const at = (x) => row + x * 3;
+    const same = (x) => shot.rgb.compare(shot.rgb, at(x), at(x) + 3, at(x + 1), at(x + 1) + 3) === 0;
     let run = 0;
     for (let x = Math.max(0, best.left); x < Math.min(shot.width, best.left + 320 * factor) && runs.length < 24; ++x) {
       ++run;
@@ -231,7 +233,10 @@ const boxes = (page) => page.evaluate(() => {
     return { left, top, right, bottom };
   };
   const note = document.getElementById("tap-note");
-  return { canvas: box("canvas"), note: box("tap-note"), shown: !note.hidden && note.offsetWidth > 0, text: note.textContent };
+  return {
+    canvas: box("canvas"), note: box("tap-note"), shown: !note.hidden && note.offsetWidth > 0,
+    text: note.textContent,
+  };
 });
 
 test("on a touch screen, and only there, the page says beside the game that a tap plays", async () => {
@@ -246,7 +251,8 @@ test("on a touch screen, and only there, the page says beside the game that a ta
     assert.ok(shown && /tap/i.test(text), where);
     // Within a tenth of a CSS pixel: the page's layout rounds to 1/64.
     const apart = note.left >= canvas.right - 0.1 || note.top >= canvas.bottom - 0.1;
-    const inside = note.left >= -0.1 && note.top >= -0.1 && note.right <= size.width + 0.1 && note.bottom <= size.height + 0.1;
+    const inside = note.left >= -0.1 && note.top >= -0.1 && note.right <= size.width + 0.1 &&
+      note.bottom <= size.height + 0.1;
     assert.ok(apart && inside, `the note beside the game, inside the window: ${where}`);
     const screen = await shownScreen(game.page);
     assert.equal(screen.mismatches, 0, `${where}: runs ${screen.runs.join(" ")}`);
