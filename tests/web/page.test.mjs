@@ -128,6 +128,7 @@ function installWatch([signArea, signAtMost, aboveScores]) {
   };
   // Tests of a flip, by name, for untilFlip. "score" keeps the score screen as screen "score".
   watch.tests = {
+    any: () => () => true,
     unlike: (name) => (pixels) => window.meadowDiffering(name, undefined, pixels) > 0,
     noSign: () => (pixels) => !watch.signShown(pixels),
     score: () => (pixels) => {
@@ -272,7 +273,9 @@ function startToPress(seen) {
   const watch = window.meadowWatch;
   const stamp = watch.presses[watch.pressIndex];
   const before = watch.frames.filter(([, ran]) => ran < seen).at(-1);
-  const first = watch.frames.find(([, ran]) => ran > seen);
+  // No frame yet when the press came first: the game then times it from its choice to let the
+  // sheep go, which is earlier still.
+  const first = watch.frames.find(([, ran]) => ran > seen) ?? [null, performance.now()];
   return {
     stamp,
     shortest: Math.max(0, Math.floor(stamp) - Math.floor(first[1])),
@@ -401,7 +404,8 @@ test("the game reads each press before the browser's next animation frame, by ke
   await leaveScreen(page, "instructions");
   // X and the right mouse button are none of the game's, so that the series goes on; a tap
   // reacts, too soon here, and its pause reads presses as well. Each press waits for its reading
-  // before its release.
+  // before its release, and the next press for a flip after the release: the game takes one
+  // event a frame, and a release it has not taken yet would take the press's frame.
   const ways = {
     key: async () => {
       await page.keyboard.down("KeyX");
@@ -425,6 +429,7 @@ test("the game reads each press before the browser's next animation frame, by ke
   for (const by of ["key", "click", "tap", "key", "click", "tap", "key", "click", "tap"]) {
     await page.evaluate(() => window.meadowWatch.order.push("press"));
     await ways[by]();
+    await untilFlip(page, "a flip after the release", ["any"]);
     sent.push(by);
     ++count;
   }
