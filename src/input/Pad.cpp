@@ -10,7 +10,6 @@ namespace {
 
 const char *const gameControllerSetting = "SDL12COMPAT_USE_GAME_CONTROLLERS";
 constexpr Uint8 firstLayerPatch = 50;  // SDL 1.2 over SDL 2 numbers itself 1.2.50 and up
-const char *const sdl2Library = "libSDL2-2.0.so.0";
 constexpr Uint32 sdl2GameControllerSubsystem = 0x2000;  // SDL 2's SDL_INIT_GAMECONTROLLER
 
 // A function of the SDL 2 under the layer, found in the process and
@@ -22,7 +21,7 @@ Function sdl2Function(const char *name) {
     (void)name;
     return nullptr;
 #else
-    void *library = dlopen(sdl2Library, RTLD_NOW | RTLD_NOLOAD);
+    void *library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr) return nullptr;
     auto function = reinterpret_cast<Function>(dlsym(library, name));
     // Only this reference goes: the layer keeps SDL 2 loaded until the process ends.

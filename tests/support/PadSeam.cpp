@@ -1,5 +1,6 @@
 #include "PadSeam.h"
 
+#include <cstring>
 #include <string>
 
 #include "RealFunction.h"
@@ -54,4 +55,16 @@ extern "C" void SDL_JoystickClose(SDL_Joystick *joystick) {
 
 extern "C" const SDL_version *SDL_Linked_Version() {
     return &linked;
+}
+
+// The layer a test plays is only a version number: the SDL 2 in this process, if any, came with a
+// library of classic SDL 1.2's (fluidsynth, through SDL_mixer), and the game must not start its
+// game controllers, which on an ARM core under qemu stops the test at an illegal instruction.
+extern "C" void *dlopen(const char *file, int mode) {
+    static const auto real = realFunction<decltype(&dlopen)>("dlopen");
+    if (file != nullptr && (mode & RTLD_NOLOAD) != 0 &&
+        std::strcmp(file, "libSDL2-2.0.so.0") == 0) {
+        return nullptr;
+    }
+    return real(file, mode);
 }

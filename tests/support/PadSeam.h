@@ -3,7 +3,8 @@
 
 // A program linked with PadSeam.cpp has a pad that its test plugs in: SDL_NumJoysticks,
 // SDL_JoystickOpen, SDL_JoystickName and SDL_JoystickClose answer for it as joystick 0, and
-// SDL_Linked_Version tells the SDL 1.2 that the test says the game runs on. Pushed joystick events
+// SDL_Linked_Version tells the SDL 1.2 that the test says the game runs on. No SDL 2 is found
+// beneath that SDL 1.2 (dlopen of SDL 2 without loading it answers null). Pushed joystick events
 // then stand for its presses. Unplugged, SDL's own answer.
 #include <SDL.h>
 
