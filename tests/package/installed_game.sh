@@ -42,8 +42,10 @@ start_xvfb() {
 # environment without SDL_AUDIODRIVER but for the variables given; waits for the window and sets
 # `factor` to the launcher's choice.
 start_game() {
-    (cd / && exec env -u SDL_AUDIODRIVER "$@" /usr/games/meadow >"$GAME_WORK/stdout" \
-        2>"$GAME_WORK/stderr") &
+    # Every signal at its default, as from a desktop session: a run under nohup, or a background
+    # job's ignored INT, would otherwise reach the launcher ignored, and it could not take them.
+    (cd / && exec env --default-signal -u SDL_AUDIODRIVER "$@" /usr/games/meadow \
+        >"$GAME_WORK/stdout" 2>"$GAME_WORK/stderr") &
     GAME_PID=$!
     factor="$(/usr/games/meadow --print-scale)"
     find_window
