@@ -169,6 +169,8 @@ class PadTest : public ScreenTest {
     void TearDown() override {
         padSeam::unplug();
         unsetenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
+        // The game's pad outlives a test: the next starts with none open, as the game does.
+        gamePad().reopen();
         ScreenTest::TearDown();
     }
 
