@@ -9,11 +9,11 @@
 namespace {
 
 const char *const gameControllerSetting = "SDL12COMPAT_USE_GAME_CONTROLLERS";
-constexpr Uint8 firstLayerPatch = 50;  // SDL 1.2 over SDL 2 numbers itself 1.2.50 and up
 constexpr Uint32 sdl2GameControllerSubsystem = 0x2000;  // SDL 2's SDL_INIT_GAMECONTROLLER
 
-// A function of the SDL 2 under the layer, found in the process and
-// never loaded by the game: null on classic SDL 1.2, or when that SDL 2 lacks it.
+// A function of the SDL 2 in the process, never loaded by the game: null without one, or when
+// that SDL 2 lacks it. Only for the layer: classic SDL 1.2 can have an SDL 2 of its own
+// libraries' (fluidsynth's, under SDL_mixer) in the process too.
 template <typename Function>
 Function sdl2Function(const char *name) {
 #ifdef __EMSCRIPTEN__
@@ -41,6 +41,7 @@ bool gameControllerOrder() {
     // The browser's SDL 1.2 is the game's own adapter: no layer, no game-controller order.
     return false;
 #else
+    constexpr Uint8 firstLayerPatch = 50;  // SDL 1.2 over SDL 2 numbers itself 1.2.50 and up
     const SDL_version *linked = SDL_Linked_Version();
     const char *setting = std::getenv(gameControllerSetting);
     // As the layer reads it: a number, anything else is 0.
