@@ -1,13 +1,10 @@
 // The desktop's display pace: how often a picture is worth handing on. In a source of its own so
 // that a program on a clock that only flips move (the tests) can define its own.
-#include <dlfcn.h>
-
+#include "Layer.h"
 #include "ShownFrame.h"
 
 namespace {
 
-// Classic SDL 1.2 stops at 1.2.15; the layer over SDL 2 counts from 1.2.50.
-constexpr Uint8 firstLayerPatch = 50;
 constexpr double defaultRefreshHz = 60;  // when SDL 2 cannot tell: the common display
 
 // SDL 2's SDL_DisplayMode, whose layout SDL 2 keeps for its whole ABI.
@@ -21,14 +18,10 @@ struct Sdl2DisplayMode {
 // The refresh rate of the display SDL 2 opened the window on, asked of the SDL 2 that the layer
 // has already loaded; 0 when it cannot tell.
 int layerRefreshHz() {
-    void *sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (sdl2 == nullptr) return 0;
     using GetMode = int (*)(int, Sdl2DisplayMode *);
-    const auto getMode = reinterpret_cast<GetMode>(dlsym(sdl2, "SDL_GetCurrentDisplayMode"));
+    const auto getMode = reinterpret_cast<GetMode>(sdl2Function("SDL_GetCurrentDisplayMode"));
     Sdl2DisplayMode mode = {};
-    const int hz = getMode != nullptr && getMode(0, &mode) == 0 ? mode.refresh_rate : 0;
-    dlclose(sdl2);  // only drops our reference: the layer keeps SDL 2 loaded
-    return hz;
+    return getMode != nullptr && getMode(0, &mode) == 0 ? mode.refresh_rate : 0;
 }
 
 }  // namespace
@@ -36,7 +29,7 @@ int layerRefreshHz() {
 double displayInterval() {
     // Classic SDL's 320x240 flip costs well under a millisecond: every frame is shown, and the
     // picture follows the game as closely as it can.
-    if (SDL_Linked_Version()->patch < firstLayerPatch) return 0;
+    if (!onLayer()) return 0;
     // The layer scales every picture it is given and hands it to the window system; one per
     // refresh is all a display shows.
     const int hz = layerRefreshHz();

@@ -5,18 +5,20 @@
 #include <cctype>
 #include <cstring>
 
+#include "PadLayout.h"
+
 namespace browserPad {
 
 // One row a place on the pad, in the standard mapping's order; laid out by hand.
 // clang-format off
 const Uint8 standardButtons[standardButtonCount] = {
-    r, r, r, r,                // bottom, right, left, top face buttons
-    l, r,                      // left, right shoulder
-    l, r,                      // left, right trigger
-    select, start,             // Back (Select, Share, Create, View), Start (Options, Menu)
-    stickClick, stickClick,    // left, right stick
-    up, down, left, right,     // D-pad
-    start,                     // centre (Guide, PS, Home): the console has no centre button
+    console::r, console::r, console::r, console::r,   // bottom, right, left, top face buttons
+    console::l, console::r,                           // left, right shoulder
+    console::l, console::r,                           // left, right trigger
+    console::select, console::start,                  // Back (Select, Share, Create, View), Start (Options, Menu)
+    console::stickClick, console::stickClick,         // left, right stick
+    console::up, console::down, console::left, console::right,  // D-pad
+    console::start,                                   // centre (Guide, PS, Home): the console has no centre button
 };
 // clang-format on
 
@@ -38,7 +40,7 @@ bool namedFrom(const char *name, const char *id) {
 }  // namespace
 
 Uint8 standardButton(Uint8 button) {
-    return button < standardButtonCount ? standardButtons[button] : start;
+    return button < standardButtonCount ? standardButtons[button] : console::start;
 }
 
 bool standardMapping(int index) {

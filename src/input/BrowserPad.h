@@ -9,21 +9,9 @@
 // browser does not map (mapping "") keeps its own numbers, as a pad numbered like the console.
 namespace browserPad {
 
-// The console's buttons, numbered as the desktop's pad layouts number them: the game gives an
-// action to Select, L and R only; every other button still leaves the splash screens.
-constexpr Uint8 up = 0;
-constexpr Uint8 left = 2;
-constexpr Uint8 down = 4;
-constexpr Uint8 right = 6;
-constexpr Uint8 start = 8;
-constexpr Uint8 select = 9;
-constexpr Uint8 l = 10;
-constexpr Uint8 r = 11;
-constexpr Uint8 stickClick = 18;
-
-// The standard mapping's 17 buttons in order, as the console's: face buttons 0 to 3, shoulders 4
-// and 5, triggers 6 and 7 (buttons there, with a value besides), Back 8, Start 9, stick clicks 10
-// and 11, D-pad 12 to 15 (up, down, left, right), centre 16.
+// The standard mapping's 17 buttons in order, as the console's (PadLayout.h's `console`): face
+// buttons 0 to 3, shoulders 4 and 5, triggers 6 and 7 (buttons there, with a value besides), Back
+// 8, Start 9, stick clicks 10 and 11, D-pad 12 to 15 (up, down, left, right), centre 16.
 constexpr int standardButtonCount = 17;
 extern const Uint8 standardButtons[standardButtonCount];
 

@@ -1,33 +1,18 @@
 #include "Pad.h"
 
-#ifndef __EMSCRIPTEN__
-#include <dlfcn.h>
-#endif
-
 #include <cstdlib>
+
+#include "Layer.h"
 
 namespace {
 
 const char *const gameControllerSetting = "SDL12COMPAT_USE_GAME_CONTROLLERS";
 constexpr Uint32 sdl2GameControllerSubsystem = 0x2000;  // SDL 2's SDL_INIT_GAMECONTROLLER
 
-// A function of the SDL 2 in the process, never loaded by the game: null without one, or when
-// that SDL 2 lacks it. Only for the layer: classic SDL 1.2 can have an SDL 2 of its own
-// libraries' (fluidsynth's, under SDL_mixer) in the process too.
+// A function of the SDL 2 under the layer, as the type it is.
 template <typename Function>
-Function sdl2Function(const char *name) {
-#ifdef __EMSCRIPTEN__
-    // The browser's SDL 1.2 is the game's own adapter over SDL 2: no layer under it.
-    (void)name;
-    return nullptr;
-#else
-    void *library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr) return nullptr;
-    auto function = reinterpret_cast<Function>(dlsym(library, name));
-    // Only this reference goes: the layer keeps SDL 2 loaded until the process ends.
-    dlclose(library);
-    return function;
-#endif
+Function layerFunction(const char *name) {
+    return reinterpret_cast<Function>(sdl2Function(name));
 }
 
 }  // namespace
@@ -37,17 +22,9 @@ void askForGameControllerOrder() {
 }
 
 bool gameControllerOrder() {
-#ifdef __EMSCRIPTEN__
-    // The browser's SDL 1.2 is the game's own adapter: no layer, no game-controller order.
-    return false;
-#else
-    constexpr Uint8 firstLayerPatch = 50;  // SDL 1.2 over SDL 2 numbers itself 1.2.50 and up
-    const SDL_version *linked = SDL_Linked_Version();
     const char *setting = std::getenv(gameControllerSetting);
     // As the layer reads it: a number, anything else is 0.
-    return linked != nullptr && linked->patch >= firstLayerPatch && setting != nullptr &&
-           std::atoi(setting) != 0;
-#endif
+    return onLayer() && setting != nullptr && std::atoi(setting) != 0;
 }
 
 void Pad::open() {
@@ -81,13 +58,13 @@ void Pad::holdGameControllers() {
     // game would get no button or axis of any pad. Started here, once per start of the joystick
     // subsystem.
     if (holdsGameControllers || !gameControllerOrder()) return;
-    const auto start = sdl2Function<int (*)(Uint32)>("SDL_InitSubSystem");
+    const auto start = layerFunction<int (*)(Uint32)>("SDL_InitSubSystem");
     holdsGameControllers = start != nullptr && start(sdl2GameControllerSubsystem) == 0;
 }
 
 void Pad::releaseGameControllers() {
     if (!holdsGameControllers) return;
-    const auto stop = sdl2Function<void (*)(Uint32)>("SDL_QuitSubSystem");
+    const auto stop = layerFunction<void (*)(Uint32)>("SDL_QuitSubSystem");
     if (stop != nullptr) stop(sdl2GameControllerSubsystem);
     holdsGameControllers = false;
 }
