@@ -2,10 +2,12 @@
 // the page served by scripts/serve-web.mjs, and the game's screen read as RGB565 pixels.
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
+import { after, before } from "node:test";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { serve } from "../../scripts/serve-web.mjs";
 
-export { serve } from "../../scripts/serve-web.mjs";
+export { serve };
 
 export const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 export const dataDir = join(root, "data");
@@ -26,6 +28,23 @@ export function launchBrowser() {
       "--disable-renderer-backgrounding",
     ],
   });
+}
+
+// For a test file: the site served and a browser launched before its tests, both closed after
+// them. The returned object's `browser` and `url` are set from the first test on.
+export function servedInBrowser(site) {
+  const served = {};
+  let server;
+  before(async () => {
+    server = await serve(site);
+    served.url = server.url;
+    served.browser = await launchBrowser();
+  });
+  after(async () => {
+    await served.browser?.close();
+    await server?.close();
+  });
+  return served;
 }
 
 // Opens the page in a fresh context, with a touchscreen when `touch` is true; `errors` collects

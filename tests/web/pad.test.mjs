@@ -2,12 +2,12 @@
 // navigator.getGamepads() is a stand-in set up before the page loads, with one pad that the test
 // connects after the page has loaded, as a browser does at a pad's first press, and presses and
 // releases as a player would. The page from MEADOW_WEB_SITE (scripts/web-build's test site).
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { accessSync, constants } from "node:fs";
 import { join } from "node:path";
 import {
-  canvas565, dataDir, launchBrowser, openAtInstructions, readBmp565, readFirstResult, serve, setScreen,
+  canvas565, dataDir, openAtInstructions, readBmp565, readFirstResult, servedInBrowser, setScreen,
   waitForScreen,
 } from "./browser.mjs";
 
@@ -32,16 +32,7 @@ const aboveScores = { top: 0, bottom: 50 };
 // machine, not a figure the game must meet.
 const patience = 20;
 
-let server;
-let browser;
-before(async () => {
-  server = await serve(site);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const served = servedInBrowser(site);
 
 // In the page, before its scripts: navigator.getGamepads() with one pad of `mapping` and
 // `buttons` buttons, which returns it only once window.meadowPad.connect() has shown it. Each
@@ -89,7 +80,7 @@ function stubPads({ mapping, buttons }) {
 // Opens the page at the instructions with the stand-in pad, not yet connected, and counts the
 // presses the game reads (the test site's hook) in window.meadowReads.
 async function openWithPad(pad) {
-  const game = await openAtInstructions(browser, server.url, {
+  const game = await openAtInstructions(served.browser, served.url, {
     screens: {
       scorePicture: readBmp565(join(dataDir, "Vemor.bmp")).rgb565,
       credits: readBmp565(join(dataDir, "credits.bmp")).rgb565,

@@ -2,7 +2,7 @@
 // keyboard, mouse and touchscreen input: the page from MEADOW_WEB_SITE (scripts/web-build),
 // served on 127.0.0.1; the desktop's screens drawn by MEADOW_DESKTOP_SCREEN (the native
 // desktop_screen).
-import { after, before, test } from "node:test";
+import { after, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { accessSync, constants, mkdtempSync, rmSync, statSync } from "node:fs";
@@ -10,7 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  dataDir, launchBrowser, openAtInstructions, readBmp565, readFirstResult, serve, setScreen,
+  dataDir, openAtInstructions, readBmp565, readFirstResult, servedInBrowser, setScreen,
   waitForScreen, width,
 } from "./browser.mjs";
 
@@ -48,15 +48,8 @@ const aboveScores = { top: 0, bottom: 50 };
 // loaded machine, not a figure the game must meet.
 const patience = 20;
 
-let server;
-let browser;
-before(async () => {
-  server = await serve(site);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
+const served = servedInBrowser(site);
+after(() => {
   rmSync(work, { recursive: true, force: true });
 });
 
@@ -71,7 +64,7 @@ function desktop(...what) {
 const penalty = desktop("penalty");
 const scorePicture = readBmp565(join(dataDir, "Vemor.bmp")).rgb565;
 const openWithScreens = (screens, options) =>
-  openAtInstructions(browser, server.url, { screens: { penalty, scorePicture, ...screens }, ...options });
+  openAtInstructions(served.browser, served.url, { screens: { penalty, scorePicture, ...screens }, ...options });
 
 // In the page: what the tests watch the game by, through its test hooks, frame by frame rather
 // than on the canvas, which shows one flip of many, an animation frame late. `reads` holds the

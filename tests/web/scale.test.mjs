@@ -2,26 +2,17 @@
 // 2 and 3 and several window sizes every game pixel is a whole square of device pixels, as large as
 // fits; on a touch screen the page says that a tap plays, and a finger reacts as it touches, once.
 // The page from MEADOW_WEB_SITE (the test site of scripts/web-build), served on 127.0.0.1.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
-import { dataDir, launchBrowser, readBmp565, serve, setScreen, waitForScreen } from "./browser.mjs";
+import { dataDir, readBmp565, servedInBrowser, setScreen, waitForScreen } from "./browser.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 const background = [0x16, 0x1a, 0x14]; // the page's, index.html
 
-let server;
-let browser;
-before(async () => {
-  assert.ok(site, "MEADOW_WEB_SITE names the page");
-  server = await serve(site);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+assert.ok(site, "MEADOW_WEB_SITE names the page");
+const served = servedInBrowser(site);
 
 // A PNG as Chromium writes screenshots (8-bit RGB or RGBA, not interlaced) as
 // { width, height, rgb }, three bytes a pixel.
@@ -67,12 +58,12 @@ function decodePng(file) {
 
 // Opens the page at the instructions screen in a context of its own.
 async function openInstructions({ scale, size, touch = false, init }) {
-  const context = await browser.newContext({ viewport: size, deviceScaleFactor: scale, hasTouch: touch });
+  const context = await served.browser.newContext({ viewport: size, deviceScaleFactor: scale, hasTouch: touch });
   const page = await context.newPage();
   if (init) await page.addInitScript(init);
   const errors = [];
   page.on("pageerror", (error) => errors.push(String(error)));
-  await page.goto(server.url);
+  await page.goto(served.url);
   await setScreen(page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
   await waitForScreen(page, "instructions", "the instructions screen", { seconds: 30 });
   return { page, errors, close: () => context.close() };

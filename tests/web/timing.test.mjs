@@ -2,28 +2,19 @@
 // that first shows the running sheep on the canvas to the key event's own timeStamp, Space pressed
 // through the browser's own keyboard. The page from MEADOW_WEB_SITE (the test site of
 // scripts/web-build), served on 127.0.0.1.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { launchBrowser, openAtInstructions, serve } from "./browser.mjs";
+import { openAtInstructions, servedInBrowser } from "./browser.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 const escape = 750; // the result of a trial whose sheep ran off
 
-let server;
-let browser;
-before(async () => {
-  assert.ok(site, "MEADOW_WEB_SITE names the page");
-  server = await serve(site);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+assert.ok(site, "MEADOW_WEB_SITE names the page");
+const served = servedInBrowser(site);
 
 test("a result is the time from the animation frame that first shows the running sheep to the key's time stamp", async () => {
-  const game = await openAtInstructions(browser, server.url, { init: readableCanvas });
+  const game = await openAtInstructions(served.browser, served.url, { init: readableCanvas });
   const { page } = game;
   await watchOnsets(page);
   // Two series, each sheep caught a different time after it shows: the game's clock and the
