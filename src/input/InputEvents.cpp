@@ -4,24 +4,34 @@
 #include "BrowserPad.h"
 #else
 #include "Pad.h"
+#include "ServerStamps.h"
 #endif
 
-#ifdef MEADOW_STAMPED_PRESSES
 namespace {
 
 Uint32 pressStamp = 0;  // of the last press handed out, ms
+bool pressStamped = false;
 
 }  // namespace
-#endif
 
 int pollInput(SDL_Event *event) {
-    if (SDL_PollEvent(event) == 0) return 0;
 #ifdef MEADOW_STAMPED_PRESSES
+    if (SDL_PollEvent(event) == 0) return 0;
     // Before the pad's and the pointer's events become the console's, which come without a stamp.
     if (event != nullptr && (event->type == SDL_KEYDOWN || event->type == SDL_MOUSEBUTTONDOWN ||
                              event->type == SDL_JOYBUTTONDOWN)) {
         pressStamp = event->common.timestamp;
+        pressStamped = true;
     }
+#else
+    if (event == nullptr) return SDL_PollEvent(nullptr);
+    // The X server's events only stamp the key presses after them: the game never sees one, and
+    // still takes one event of its own a poll.
+    do {
+        if (SDL_PollEvent(event) == 0) return 0;
+    } while (serverStamps().note(*event));
+    // Only a key press has a stamp: a pad's button or trigger, for one, is read now.
+    pressStamped = serverStamps().stampOf(*event, pressStamp);
 #endif
 #ifdef MEADOW_BROWSER_PAD
     // Before the pointer's: a click made joystick 0's L button is the console's already.
@@ -36,11 +46,7 @@ int pollInput(SDL_Event *event) {
 }
 
 Uint32 lastPressTime() {
-#ifdef MEADOW_STAMPED_PRESSES
-    return pressStamp;
-#else
-    return SDL_GetTicks();
-#endif
+    return pressStamped ? pressStamp : SDL_GetTicks();
 }
 
 bool pointerAsButton(SDL_Event &event) {

@@ -18,7 +18,8 @@ int pollInput(SDL_Event *event);
 
 // The clock reading (SDL_GetTicks, ms) at which the press that pollInput handed out last was made.
 // In the browser's build (MEADOW_STAMPED_PRESSES) that is the browser event's own time stamp, which
-// the platform gives the press on the game's clock as SDL queues it; elsewhere it is a reading
+// the platform gives the press on the game's clock as SDL queues it. On the desktop a key press
+// that came with the X server's stamp (ServerStamps.h) is timed by it; any other press by a reading
 // now, to be taken as the press is polled.
 Uint32 lastPressTime();
 

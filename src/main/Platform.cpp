@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "Pad.h"
+#ifndef __EMSCRIPTEN__
+#include "ServerStamps.h"
+#endif
 
 namespace platform {
 
@@ -50,6 +53,10 @@ SDL_Surface *startUp() {
         return nullptr;
     }
     hideCursor();
+#ifndef __EMSCRIPTEN__
+    // Once the window is there: its X events stamp the key presses.
+    serverStamps().listen();
+#endif
     return screen;
 }
 

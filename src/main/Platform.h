@@ -37,7 +37,8 @@ SDL_Surface *setVideoMode();
 void hideCursor();
 
 // The game's start-up: SDL (pads in SDL 2's game-controller order where SDL 1.2 runs over SDL 2,
-// SDL_Quit registered at exit right after), the mixer, the joystick, the video mode, no cursor.
+// SDL_Quit registered at exit right after), the mixer, the joystick, the video mode, no cursor, and
+// on the desktop the X server's events asked for, to stamp key presses by (ServerStamps.h).
 // Returns the screen. A failure writes its line on standard output; after SDL or the video mode it
 // returns null (the game then ends with status 1), after the mixer it ends the process with status
 // 1 at once.

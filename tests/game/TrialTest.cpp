@@ -6,6 +6,7 @@
 
 #include "GameTest.h"
 #include "PollSeam.h"
+#include "ServerClockSeam.h"
 
 namespace {
 
@@ -117,6 +118,50 @@ TEST_F(TrialPressTimingTest, ReactionIsReadFromTheClockWhenThePressIsTakenNotAtT
     EXPECT_EQ(game->runTrial(), 207);
     EXPECT_EQ(clock().now(), shown + 207);
 }
+
+// Where the X server stamps the key, the reaction is timed by the stamp however late the game
+// takes the press (here 12 ms after it, and 7 ms more for each event taken), and a key stamped
+// before the picture with the running sheep was shown (while it was being shown) is an instant
+// reaction. The server's clock wraps during the reaction.
+struct StampCase {
+    const char *what;
+    Sint32 stampedAfterShown;  // ms
+    TrialResult result;
+};
+
+void PrintTo(const StampCase &c, std::ostream *out) {
+    *out << c.what << ": stamped " << c.stampedAfterShown << " ms after the sheep was shown";
+}
+
+class TrialStampTest : public TrialPressTimingTest,
+                       public ::testing::WithParamInterface<StampCase> {
+  protected:
+    void TearDown() override {
+        serverClockSeam::ahead = 0;
+        TrialPressTimingTest::TearDown();
+    }
+};
+
+TEST_P(TrialStampTest, ReactionIsTimedByTheServersStampOfTheKey) {
+    const StampCase &c = GetParam();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    scriptThreshold(2000);
+    const Uint32 shown = shownReading(0, 2000, 1);
+    serverClockSeam::ahead = 0u - shown - 100;
+    clock().at(shown + 200, xKeyPress(serverClockSeam::at(shown + c.stampedAfterShown)));
+    clock().at(shown + 200, keyDown(SDLK_SPACE));
+    pollSeam::observePolls([this](bool taken) {
+        if (taken) clock().advance(7);
+    });
+    EXPECT_EQ(game->runTrial(), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stamps, TrialStampTest,
+                         ::testing::Values(StampCase{"a reaction", 188, 188},
+                                           StampCase{"a millisecond after", 1, 1},
+                                           StampCase{"as it was shown", 0, 0},
+                                           StampCase{"while it was being shown", -3, 0}),
+                         nameOf<StampCase>);
 
 TEST_F(TrialTest, PressTakenBeforeTheRunningSheepIsShownCountsAsAnInstantReaction) {
     // Pushed as the release frame's flip reaches the release reading: the press is taken in that

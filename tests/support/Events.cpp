@@ -1,6 +1,9 @@
 #include "Events.h"
 
+#include <SDL_syswm.h>
+
 #include <cstring>
+#include <deque>
 
 namespace {
 
@@ -32,7 +35,29 @@ SDL_Event mouseButtonEvent(Uint8 type, Uint8 button) {
     return event;
 }
 
+// An X event as SDL 1.2 hands it out in a window-manager event. Its message stays where it is
+// for the life of the program: SDL's queue may keep a pointer to it.
+SDL_Event xEvent(int type, Uint32 serverMs) {
+    static std::deque<SDL_SysWMmsg> messages;
+    SDL_SysWMmsg &message = messages.emplace_back();
+    std::memset(&message, 0, sizeof message);
+    SDL_VERSION(&message.version);
+    message.subsystem = SDL_SYSWM_X11;
+    message.event.xevent.type = type;
+    message.event.xevent.xkey.time = serverMs;
+    SDL_Event event = blankEvent(SDL_SYSWMEVENT);
+    event.syswm.msg = &message;
+    return event;
+}
+
 }  // namespace
+
+SDL_Event xKeyPress(Uint32 serverMs) {
+    return xEvent(KeyPress, serverMs);
+}
+SDL_Event xKeyRelease(Uint32 serverMs) {
+    return xEvent(KeyRelease, serverMs);
+}
 
 SDL_Event keyDown(SDLKey key) {
     return keyEvent(SDL_KEYDOWN, key);

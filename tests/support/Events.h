@@ -14,5 +14,9 @@ SDL_Event mouseButtonDown(Uint8 button);
 SDL_Event mouseButtonUp(Uint8 button);
 SDL_Event mouseMotion(Uint16 x, Uint16 y);
 SDL_Event quitEvent();
+// The X server's key press or release at `serverMs` on its own clock, in the window-manager event
+// that SDL 1.2 over SDL 2 hands out just before the key's own event.
+SDL_Event xKeyPress(Uint32 serverMs);
+SDL_Event xKeyRelease(Uint32 serverMs);
 
 #endif

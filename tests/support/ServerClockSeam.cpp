@@ -1,0 +1,13 @@
+#include "ServerClockSeam.h"
+
+#include "ServerStamps.h"
+
+namespace serverClockSeam {
+
+Uint32 ahead = 0;
+
+}  // namespace serverClockSeam
+
+Uint32 serverClockMs() {
+    return serverClockSeam::at(SDL_GetTicks());
+}
