@@ -40,15 +40,17 @@ function runningBands() {
 }
 
 // In the page: at every animation frame, after the game's page has drawn its picture, whether the
-// canvas shows a running sheep; each first frame that does is an onset (its
-// timestamp, ms). Every keydown's timeStamp is kept, and onsetAfter(since) resolves at the first
+// canvas shows a running sheep; each first frame that does, after the first watched, is an onset
+// (its timestamp, ms). Every keydown's timeStamp is kept, and onsetAfter(since) resolves at the first
 // onset after page time `since`. Needs meadowCanvas565 (browser.mjs's setScreen).
 function installOnsets([frames, lastX, band]) {
-  const seen = { onsets: [], stamps: [], showing: false, waiting: [] };
+  const seen = { onsets: [], stamps: [], reads: [], showing: false, watching: false, waiting: [] };
   window.meadowSeen = seen;
   addEventListener("keydown", (event) => {
     if (!event.repeat) seen.stamps.push(event.timeStamp);
   }, true);
+  // The test site's hook: when the game took each press from its queue.
+  if (typeof Module !== "undefined" && !Module.meadowOnPressRead) Module.meadowOnPressRead = (now) => seen.reads.push(now);
   // A frame's band matches where 95 % of its pixels do: "zzz" particles may cover a few. Two of
   // four pixels spread over the band come first, to pass over most places at once.
   const matches = (pixels, at, { offsets, colours }) => {
@@ -72,7 +74,10 @@ function installOnsets([frames, lastX, band]) {
   const frame = (time) => {
     requestAnimationFrame(frame);
     const showing = showsRunningSheep(window.meadowCanvas565());
-    if (showing && !seen.showing) {
+    // The screen as watching starts is no onset: the instructions picture has a running sheep.
+    const first = !seen.watching;
+    seen.watching = true;
+    if (showing && !seen.showing && !first) {
       seen.onsets.push(time);
       seen.waiting = seen.waiting.filter(({ since, resolve }) => {
         if (time <= since) return true;
@@ -108,6 +113,8 @@ export function readableCanvas() {
 export async function watchOnsets(page) {
   await setScreen(page, "scorePicture", readBmp565(join(dataDir, "Vemor.bmp")).rgb565);
   await page.evaluate(installOnsets, [runningBands(), lastX, band]);
+  // Until the watcher has seen the screen once, a press could leave it before any onset is known.
+  await page.waitForFunction(() => window.meadowSeen.watching);
 }
 
 // The results on a score screen (RGB565), in trial order: line k is read as the first line of the
@@ -120,10 +127,13 @@ export function readResults(screen) {
 
 // Plays a series from the screen the page shows (the instructions or a score screen), started by
 // Space: the sheep of trial k is caught delays[k] ms after its onset, by Space through the
-// browser's own input. Returns each trial's onset, its press's timeStamp and its result; a result
-// is 750 where the press came after the sheep had run off (on a busy machine).
-export async function playSeries(page, delays, seconds = 30) {
-  const stampCount = () => page.evaluate(() => window.meadowSeen.stamps.length);
+// browser's own input. With `busyMs`, the page's main thread is kept busy that long from just
+// before each press, as a page busy with other work would be: the browser stamps the key as it
+// comes, and the game can take it only after that. Returns each trial's onset, its press's
+// timeStamp, when the game took the press (`read`, where the site has the hook) and its result; a
+// result is 750 where the press came after the sheep had run off (on a busy machine).
+export async function playSeries(page, delays, { seconds = 30, busyMs = 0 } = {}) {
+  const counts = () => page.evaluate(() => [window.meadowSeen.stamps.length, window.meadowSeen.reads.length]);
   const lastStamp = () => page.evaluate(() => window.meadowSeen.stamps.at(-1));
   await page.keyboard.press("Space");
   let since = await lastStamp();
@@ -136,11 +146,22 @@ export async function playSeries(page, delays, seconds = 30) {
         setTimeout(() => resolve(onset), Math.max(0, delay - (performance.now() - onset)));
       });
     }), [since, delay, seconds]);
-    const count = await stampCount();
+    const [stamps, reads] = await counts();
+    if (busyMs > 0) {
+      // The spin starts in a task of its own, before the key is sent a few ms later.
+      await page.evaluate((busyMs) => {
+        setTimeout(() => {
+          const end = performance.now() + busyMs;
+          while (performance.now() < end);
+        }, 0);
+      }, busyMs);
+      await new Promise((resolve) => setTimeout(resolve, Math.min(10, busyMs / 4)));
+    }
     await page.keyboard.press("Space");
-    await page.waitForFunction((count) => window.meadowSeen.stamps.length > count, count);
+    await page.waitForFunction((stamps) => window.meadowSeen.stamps.length > stamps, stamps);
     since = await lastStamp();
-    trials.push({ onset, stamp: since });
+    const read = await page.evaluate((reads) => window.meadowSeen.reads[reads], reads);
+    trials.push({ onset, stamp: since, read });
   }
   const aboveScores = { top: 0, bottom: firstResultY };
   await waitForScreen(page, "scorePicture", "the score screen", { area: aboveScores, seconds });

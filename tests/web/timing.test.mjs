@@ -19,9 +19,17 @@ test("a result is the time from the animation frame that first shows the running
   await watchOnsets(page);
   // Two series, each sheep caught a different time after it shows: the game's clock and the
   // page's agree to the millisecond (both are floored), whichever part of a display frame the
-  // press falls in.
+  // press falls in. A sheep caught within a few ms of its start sleeps in the herd, where its
+  // "zzz" would cover the next runners' first pictures from the watcher: such a catch comes last
+  // in its series.
   const trials = [];
-  for (const delays of [[0, 45, 90, 20, 65], [10, 55, 100, 30, 75]]) trials.push(...(await playSeries(page, delays)));
+  for (const delays of [[45, 90, 60, 105, 0], [55, 100, 70, 115, 10]]) trials.push(...(await playSeries(page, delays)));
+  // A third series with the page busy as each key comes, so that the game takes the presses well
+  // after their stamps: the result must still be the stamp's.
+  const busy = await playSeries(page, [40, 80, 50, 95, 65], { busyMs: 40 });
+  trials.push(...busy);
+  const late = busy.filter(({ stamp, read }) => read - stamp > 5);
+  assert.ok(late.length > 0, `no press was taken late behind the busy page: ${JSON.stringify(busy)}`);
   const rows = trials.map(({ onset, stamp, result }) => ({ result, seen: +(stamp - onset).toFixed(3) }));
   const table = JSON.stringify(rows);
   // A press that reaches the page after the sheep has run off (a stalled machine) leaves an
