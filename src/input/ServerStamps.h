@@ -11,8 +11,9 @@
 // is timed as it is taken.
 class ServerStamps {
   public:
-    // Asks SDL for window-manager events, on the layer only: classic SDL 1.2 would queue the X
-    // events it does not handle itself, to no use.
+    // Asks SDL for window-manager events, on the layer only (classic SDL 1.2 would queue the X
+    // events it does not handle itself, to no use), and keeps only those of key presses: SDL's
+    // event filter is the game's from then on.
     void listen();
     // For a window-manager event: keeps the time of an X key press in it, and returns true, as
     // the game drops every such event. False for any other event.
