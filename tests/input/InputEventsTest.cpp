@@ -136,6 +136,7 @@ TEST_F(PollInputTest, AKeyPressIsTimedByTheServersStampOfIt) {
             EXPECT_EQ(pollInput(&event), 0) << c.what;
         }
     }
+    serverClockSeam::ahead = 0;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ function installOnsets([frames, lastX, band]) {
     if (!event.repeat) seen.stamps.push(event.timeStamp);
   }, true);
   // The test site's hook: when the game took each press from its queue.
-  if (typeof Module !== "undefined" && !Module.meadowOnPressRead) Module.meadowOnPressRead = (now) => seen.reads.push(now);
+  if (typeof Module !== "undefined") Module.meadowOnPressRead = (now) => seen.reads.push(now);
   // A frame's band matches where 95 % of its pixels do: "zzz" particles may cover a few. Two of
   // four pixels spread over the band come first, to pass over most places at once.
   const matches = (pixels, at, { offsets, colours }) => {
@@ -130,8 +130,8 @@ export function readResults(screen) {
 // browser's own input. With `busyMs`, the page's main thread is kept busy that long from just
 // before each press, as a page busy with other work would be: the browser stamps the key as it
 // comes, and the game can take it only after that. Returns each trial's onset, its press's
-// timeStamp, when the game took the press (`read`, where the site has the hook) and its result; a
-// result is 750 where the press came after the sheep had run off (on a busy machine).
+// timeStamp, with `busyMs` when the game took the press (`read`, by the test site's hook), and its
+// result; a result is 750 where the press came after the sheep had run off (on a busy machine).
 export async function playSeries(page, delays, { seconds = 30, busyMs = 0 } = {}) {
   const counts = () => page.evaluate(() => [window.meadowSeen.stamps.length, window.meadowSeen.reads.length]);
   const lastStamp = () => page.evaluate(() => window.meadowSeen.stamps.at(-1));
@@ -160,8 +160,13 @@ export async function playSeries(page, delays, { seconds = 30, busyMs = 0 } = {}
     await page.keyboard.press("Space");
     await page.waitForFunction((stamps) => window.meadowSeen.stamps.length > stamps, stamps);
     since = await lastStamp();
-    const read = await page.evaluate((reads) => window.meadowSeen.reads[reads], reads);
-    trials.push({ onset, stamp: since, read });
+    const trial = { onset, stamp: since };
+    if (busyMs > 0) {
+      // The game takes the press after the page's first listener has stamped it.
+      await page.waitForFunction((reads) => window.meadowSeen.reads.length > reads, reads);
+      trial.read = await page.evaluate((reads) => window.meadowSeen.reads[reads], reads);
+    }
+    trials.push(trial);
   }
   const aboveScores = { top: 0, bottom: firstResultY };
   await waitForScreen(page, "scorePicture", "the score screen", { area: aboveScores, seconds });
