@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "Platform.h"
+#include "Startup.h"
 
 extern char **environ;
 
@@ -35,7 +35,7 @@ void chooseDefaultDrivers() {
 }
 
 SDL_Surface *startLikeTheGame() {
-    SDL_Surface *screen = platform::startUp();
+    SDL_Surface *screen = startup::startUp();
     if (screen == nullptr) std::exit(1);
     return screen;
 }

@@ -28,7 +28,7 @@ void enterDataFolder();
 // SDL's dummy video and audio drivers unless the environment names others (e.g. x11 under Xvfb).
 void chooseDefaultDrivers();
 
-// The game's own start-up (platform::startUp); ends the process on failure.
+// The game's own start-up (startup::startUp); ends the process on failure.
 SDL_Surface *startLikeTheGame();
 
 // The video driver SDL is using, e.g. "dummy" or "x11".

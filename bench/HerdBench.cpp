@@ -12,7 +12,7 @@
 
 #include "BleatSounds.h"
 #include "Herd.h"
-#include "Platform.h"
+#include "Startup.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ BENCHMARK(worstFrame);
 int main(int argc, char **argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!platform::startSdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO)) {
+    if (!startup::startSdl(SDL_INIT_VIDEO | SDL_INIT_AUDIO)) {
         std::printf("Unable to init SDL: %s\n", SDL_GetError());
         return 1;
     }
@@ -93,11 +93,11 @@ int main(int argc, char **argv) {
         std::perror(MEADOW_DATA_DIR);
         return 1;
     }
-    if (!platform::openMixer()) {
+    if (!startup::openMixer()) {
         std::printf("Unable to open audio: %s\n", Mix_GetError());
         return 1;
     }
-    if (platform::setVideoMode() == nullptr) {
+    if (startup::setVideoMode() == nullptr) {
         std::printf("Unable to set 320x240 video: %s\n", SDL_GetError());
         return 1;
     }

@@ -10,18 +10,18 @@
 #include <string>
 
 #include "BulletPool.h"
-#include "Platform.h"
+#include "Startup.h"
 #include "ZemSprite.h"
 
 namespace {
 
-constexpr int screenWidth = platform::screenWidth;
-constexpr int screenHeight = platform::screenHeight;
+constexpr int screenWidth = startup::screenWidth;
+constexpr int screenHeight = startup::screenHeight;
 std::string pictureFolder;
 
 SDL_Surface *setScreen(int bitsPerPixel) {
     SDL_Surface *screen =
-        SDL_SetVideoMode(screenWidth, screenHeight, bitsPerPixel, platform::videoFlags);
+        SDL_SetVideoMode(screenWidth, screenHeight, bitsPerPixel, startup::videoFlags);
     if (screen == nullptr) {
         std::printf("Unable to set %dx%dx%d video: %s\n", screenWidth, screenHeight, bitsPerPixel,
                     SDL_GetError());
@@ -165,7 +165,7 @@ BENCHMARK_CAPTURE(collisionTest, collidesPixels_32bit, 32, &ZemSprite::collidesP
 int main(int argc, char **argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!platform::startSdl(SDL_INIT_VIDEO)) {
+    if (!startup::startSdl(SDL_INIT_VIDEO)) {
         std::printf("Unable to init SDL: %s\n", SDL_GetError());
         return 1;
     }
@@ -175,7 +175,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     pictureFolder = folder;
-    setScreen(platform::screenDepth);
+    setScreen(startup::screenDepth);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "PictureLoader.h"
-#include "Platform.h"
+#include "Startup.h"
 
 // Links in place of the game's FailLoad.cpp. A refusal must still name its reason.
 void failLoad(const char *file, const char *reason) {
@@ -17,7 +17,7 @@ void failLoad(const char *file, const char *reason) {
 void startHeadlessScreen() {
     if (SDL_GetVideoSurface() != nullptr) return;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (!platform::startSdl(SDL_INIT_VIDEO) || platform::setVideoMode() == nullptr) {
+    if (!startup::startSdl(SDL_INIT_VIDEO) || startup::setVideoMode() == nullptr) {
         std::fprintf(stderr, "no headless screen: %s\n", SDL_GetError());
         std::abort();
     }

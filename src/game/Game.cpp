@@ -4,11 +4,13 @@
 
 #include "InputEvents.h"
 #include "PictureLoader.h"
+#include "Platform.h"
 #include "PlayerInput.h"
 #include "ScoreScreen.h"
+#include "StepTimer.h"
 
 Game::Game(SDL_Surface *screen)
-    : releaseTime(0), presenter(displayInterval()), background(nullptr), screen(screen) {
+    : releaseTime(0), presenter(platform::displayInterval()), background(nullptr), screen(screen) {
     // The order matters: the herd's sheep draw random numbers as they are built.
     sounds.reset(new BleatSounds());
     herd.reset(new Herd(herdSize, sounds.get()));
@@ -84,8 +86,7 @@ TrialResult Game::runTrial() {
                 releaseShown = true;
             }
         }
-        // Unsigned difference, strictly greater: safe across the wrap of the 32-bit clock.
-        if (!released && frame.now - trialStart > threshold) {
+        if (!released && intervalPassed(frame.now, trialStart, threshold)) {
             herd->releaseSheep();
             released = true;
             releaseTime = frame.now;
@@ -127,9 +128,8 @@ TrialResult Game::pauseAfterTrial(bool showPenalty) {
     for (;;) {
         const Frame frame = playFrame(showPenalty);
         // React presses are taken from the queue and dropped; a quit counts even in the last
-        // frame. Elapsed time in unsigned arithmetic, so that a pause across the clock's wrap
-        // lasts 1500 ms like any other; strictly more than the pause length ends it.
+        // frame. A pause across the clock's wrap lasts 1500 ms like any other.
         if (frame.action == PlayerAction::Quit) return QuitCode;
-        if (frame.now - pauseStart > pauseLength) return 0;
+        if (intervalPassed(frame.now, pauseStart, pauseLength)) return 0;
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "BleatSounds.h"
+#include "StepTimer.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void Sheep::maybeBleat() {
     const int draw = rand() % 6000;
     const Uint32 now = SDL_GetTicks();
     // Unsigned difference: safe across the wrap of the 32-bit clock.
-    const bool chance = !bleatChanceTaken || now - lastBleatChance >= bleatChanceInterval;
+    const bool chance = !bleatChanceTaken || elapsedMs(now, lastBleatChance) >= bleatChanceInterval;
     if (!chance) return;
     bleatChanceTaken = true;
     lastBleatChance = now;

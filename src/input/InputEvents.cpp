@@ -1,11 +1,6 @@
 #include "InputEvents.h"
 
-#ifdef MEADOW_BROWSER_PAD
-#include "BrowserPad.h"
-#else
-#include "Pad.h"
-#include "ServerStamps.h"
-#endif
+#include "Platform.h"
 
 namespace {
 
@@ -15,33 +10,15 @@ bool pressStamped = false;
 }  // namespace
 
 int pollInput(SDL_Event *event) {
-#ifdef MEADOW_STAMPED_PRESSES
-    if (SDL_PollEvent(event) == 0) return 0;
-    // Before the pad's and the pointer's events become the console's, which come without a stamp.
-    if (event != nullptr && (event->type == SDL_KEYDOWN || event->type == SDL_MOUSEBUTTONDOWN ||
-                             event->type == SDL_JOYBUTTONDOWN)) {
-        pressStamp = event->common.timestamp;
-        pressStamped = true;
-    }
-#else
     if (event == nullptr) return SDL_PollEvent(nullptr);
-    // The X server's events only stamp the key presses after them: the game never sees one, and
-    // still takes one event of its own a poll.
+    // The platform's own events (the X server's, which stamp the key presses after them) are never
+    // the game's: it still takes one event of its own a poll.
     do {
         if (SDL_PollEvent(event) == 0) return 0;
-    } while (serverStamps().note(*event));
-    // Only a key press has a stamp: a pad's button or trigger, for one, is read now.
-    pressStamped = serverStamps().stampOf(*event, pressStamp);
-#endif
-#ifdef MEADOW_BROWSER_PAD
-    // Before the pointer's: a click made joystick 0's L button is the console's already.
-    if (event != nullptr) browserPad::translate(*event);
-#else
-    if (event != nullptr) gamePad().translate(*event);
-#endif
-#ifdef MEADOW_POINTER_AS_BUTTON
-    if (event != nullptr) pointerAsButton(*event);
-#endif
+    } while (platform::ownEvent(*event));
+    // Before a pad's or the pointer's events become the console's, which come without a stamp.
+    pressStamped = platform::pressStamp(*event, pressStamp);
+    platform::asConsole(*event);
     return 1;
 }
 
@@ -49,17 +26,21 @@ Uint32 lastPressTime() {
     return pressStamped ? pressStamp : SDL_GetTicks();
 }
 
+SDL_Event joyButtonEvent(Uint8 which, Uint8 button, bool down) {
+    SDL_Event event;
+    SDL_memset(&event, 0, sizeof event);
+    event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+    event.jbutton.which = which;
+    event.jbutton.button = button;
+    event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return event;
+}
+
 bool pointerAsButton(SDL_Event &event) {
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     if ((!down && event.type != SDL_MOUSEBUTTONUP) || event.button.button != SDL_BUTTON_LEFT) {
         return false;
     }
-    SDL_Event button;
-    SDL_memset(&button, 0, sizeof button);
-    button.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-    button.jbutton.which = 0;
-    button.jbutton.button = pointerButton;
-    button.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event = button;
+    event = joyButtonEvent(0, pointerButton, down);
     return true;
 }

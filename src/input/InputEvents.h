@@ -9,19 +9,19 @@
 // it reacts in a trial and leaves a splash screen, as the button does on the console.
 constexpr Uint8 pointerButton = 10;
 
-// SDL_PollEvent for the game, which takes every event through here. A known pad's buttons and
-// triggers come as the console's buttons (Pad.h). In the browser's build
-// (MEADOW_POINTER_AS_BUTTON) the left mouse button, which a click and a tap both are to SDL, comes
-// as pointerButton, and a pad's buttons come as the console's by their places (BrowserPad.h);
-// elsewhere every event comes as SDL gives it (the desktop's game ignores the mouse in a trial).
+// SDL_PollEvent for the game, which takes every event through here: the platform's own events
+// (Platform.h) are read and never handed out, and every other event comes as the console's: a
+// known pad's buttons and triggers as the console's buttons, in the browser a tap or a click (the
+// left mouse button to SDL) as pointerButton.
 int pollInput(SDL_Event *event);
 
-// The clock reading (SDL_GetTicks, ms) at which the press that pollInput handed out last was made.
-// In the browser's build (MEADOW_STAMPED_PRESSES) that is the browser event's own time stamp, which
-// the platform gives the press on the game's clock as SDL queues it. On the desktop a key press
-// that came with the X server's stamp (ServerStamps.h) is timed by it; any other press by a reading
-// now, to be taken as the press is polled.
+// The clock reading (SDL_GetTicks, ms) at which the press that pollInput handed out last was made:
+// the platform's stamp of it where it has one (the browser event's own time stamp; on the desktop
+// the X server's stamp of a key), otherwise a reading now, to be taken as the press is polled.
 Uint32 lastPressTime();
+
+// A press (`down`) or release of button `button` of joystick `which`, as SDL gives one.
+SDL_Event joyButtonEvent(Uint8 which, Uint8 button, bool down);
 
 // Makes a press or release of the left mouse button pointerButton's on joystick 0, in place;
 // leaves any other event alone. True when it changed the event.

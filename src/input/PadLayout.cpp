@@ -41,6 +41,17 @@ constexpr Uint8 gameControllerButtons[] = {
     l, r,                             // LB, RB
     up, down, left, right,            // D-pad
 };
+
+// The browser's standard mapping, by place.
+constexpr Uint8 standardMappingButtons[] = {
+    r, r, r, r,                       // bottom, right, left, top face buttons
+    l, r,                             // left, right shoulder
+    l, r,                             // left, right trigger
+    console::select, start,           // Back (Select, Share, Create, View), Start (Options, Menu)
+    stickClick, stickClick,           // left, right stick
+    up, down, left, right,            // D-pad
+    start,                            // centre (Guide, PS, Home): the console has no centre button
+};
 // clang-format on
 constexpr TriggerAxis gameControllerTriggers[] = {{4, l, 0, 32767}, {5, r, 0, 32767}};
 
@@ -96,6 +107,8 @@ const PadLayout kernelPlayStation = {"PlayStation, kernel numbering", kernelPlay
 const PadLayout gameController = {"game controller", gameControllerButtons,
                                   countOf(gameControllerButtons), gameControllerTriggers,
                                   countOf(gameControllerTriggers)};
+const PadLayout standardMapping = {"standard mapping", standardMappingButtons,
+                                   countOf(standardMappingButtons), nullptr, 0};
 
 }  // namespace padLayouts
 

@@ -54,6 +54,11 @@ extern const PadLayout kernelPlayStation;
 // knows when SDL12COMPAT_USE_GAME_CONTROLLERS is set: A 0, B 1, X 2, Y 3, Back 4, Guide 5, Start
 // 6, stick clicks 7 and 8, LB 9, RB 10, D-pad 11 to 14, triggers as axes 4 and 5.
 extern const PadLayout gameController;
+// The W3C Gamepad "standard" mapping, in which a browser gives a pad it knows: buttons by their
+// places (face buttons 0 to 3, shoulders 4 and 5, triggers 6 and 7 as buttons with a value
+// besides, Back 8, Start 9, stick clicks 10 and 11, D-pad 12 to 15 up, down, left, right, centre
+// 16); a button past them (a touchpad's click) is the console's Start.
+extern const PadLayout standardMapping;
 }  // namespace padLayouts
 
 // The layout of a pad by its name as SDL gives it (null: none), when the pads do not come in the

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "Game.h"
-#include "Platform.h"
+#include "Startup.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ Game *game = nullptr;
 }  // namespace
 
 int main(int, char **) {
-    SDL_Surface *screen = platform::startUp();
+    SDL_Surface *screen = startup::startUp();
     if (screen == nullptr) return 1;
 
     game = new Game(screen);

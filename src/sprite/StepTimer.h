@@ -3,10 +3,15 @@
 
 #include <SDL.h>
 
-// The engine's one timing rule: strictly more than `interval` ms since `since`. The difference is
-// unsigned so that the 32-bit millisecond clock may wrap.
+// Milliseconds from `since` to `now` on the 32-bit clock: the unsigned difference, right across
+// the clock's wrap after 49 days.
+inline Uint32 elapsedMs(Uint32 now, Uint32 since) {
+    return static_cast<Uint32>(now - since);
+}
+
+// The engine's one timing rule: strictly more than `interval` ms since `since`.
 inline bool intervalPassed(Uint32 now, Uint32 since, Uint32 interval) {
-    return static_cast<Uint32>(now - since) > interval;
+    return elapsedMs(now, since) > interval;
 }
 
 // A sprite's movement, animation or acceleration timer: an interval of 0 stops it; otherwise it is

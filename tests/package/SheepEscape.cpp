@@ -18,8 +18,8 @@
 #include <ctime>
 #include <vector>
 
-#include "Platform.h"
 #include "Sheep.h"
+#include "Startup.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ int main(int argc, char **argv) {
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     // The game's screen and clock; no sound or joystick, which a sheep on the run never uses.
-    if (!platform::startSdl(platform::initFlags & ~(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK)) ||
-        platform::setVideoMode() == nullptr) {
+    if (!startup::startSdl(startup::initFlags & ~(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK)) ||
+        startup::setVideoMode() == nullptr) {
         std::printf("SDL: %s\n", SDL_GetError());
         return 1;
     }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ExactDelete.h"
-#include "Platform.h"
 #include "SpriteTest.h"
+#include "Startup.h"
 
 namespace {
 
@@ -58,14 +58,14 @@ class Collision32Test : public CollisionTest {
   protected:
     void SetUp() override {
         CollisionTest::SetUp();
-        ASSERT_NE(SDL_SetVideoMode(platform::screenWidth, platform::screenHeight, 32,
-                                   platform::videoFlags),
-                  nullptr)
+        ASSERT_NE(
+            SDL_SetVideoMode(startup::screenWidth, startup::screenHeight, 32, startup::videoFlags),
+            nullptr)
             << SDL_GetError();
         ASSERT_EQ(screen()->format->BytesPerPixel, 4);
     }
     void TearDown() override {
-        platform::setVideoMode();
+        startup::setVideoMode();
         CollisionTest::TearDown();
     }
 };
@@ -212,7 +212,7 @@ TEST_F(Collision32Test, DirectTestsOfTheOtherPixelSizeAnswerFalseWithoutReading)
     ASSERT_TRUE(a->collidesPixels32(*b));
     EXPECT_FALSE(a->collidesPixels16(*b));
     // A frame of each size: no direct test fits both.
-    platform::setVideoMode();
+    startup::setVideoMode();
     auto narrow = sprite({4, 1, 0, 0});
     ASSERT_EQ(narrow->frameSurface->format->BytesPerPixel, 2);
     for (const PixelTest &test : pixelTests) {
@@ -261,7 +261,7 @@ TEST_F(Collision32Test, PixelAtReadsTheCurrentFrameAndOutsideItOrAnyOtherSizeRea
     for (auto [x, y] : {std::pair{3, 0}, {-1, 1}, {0, 2}, {0, -1}, {INT_MIN, 0}, {0, INT_MAX}}) {
         EXPECT_EQ(a->pixelAt(x, y), a->colorKey) << "pixelAt(" << x << ", " << y << ")";
     }
-    platform::setVideoMode();
+    startup::setVideoMode();
     auto narrow = sprite({3, 2, 0, 0});
     EXPECT_EQ(narrow->pixelAt(0, 0), narrow->colorKey);
 }

@@ -5,18 +5,18 @@
 
 #include <cstdlib>
 
-#include "Platform.h"
+#include "Startup.h"
 
 void ScreenTest::SetUp() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // The game's subsystems less the timer: the tests' time is the seam clock's.
-        ASSERT_TRUE(platform::startSdl(platform::initFlags & ~SDL_INIT_TIMER)) << SDL_GetError();
+        ASSERT_TRUE(startup::startSdl(startup::initFlags & ~SDL_INIT_TIMER)) << SDL_GetError();
         std::atexit(SDL_Quit);
     }
     if (SDL_GetVideoSurface() == nullptr) {
-        ASSERT_NE(platform::setVideoMode(), nullptr) << SDL_GetError();
+        ASSERT_NE(startup::setVideoMode(), nullptr) << SDL_GetError();
     }
     ASSERT_EQ(chdir(MEADOW_DATA_DIR), 0) << MEADOW_DATA_DIR;
     TestClock::instance().reset();
@@ -31,7 +31,7 @@ void ScreenTest::TearDown() {
 
 void ScreenTest::openAudio() {
     if (Mix_QuerySpec(nullptr, nullptr, nullptr) == 0) {
-        ASSERT_TRUE(platform::openMixer()) << Mix_GetError();
+        ASSERT_TRUE(startup::openMixer()) << Mix_GetError();
     }
 }
 

@@ -1,3 +1,4 @@
+// Link seam: serverClockMs in place of the game's ServerClock.cpp, running with the game's clock.
 #include "ServerClockSeam.h"
 
 #include "ServerStamps.h"

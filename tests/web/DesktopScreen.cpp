@@ -19,8 +19,8 @@
 
 #include "Game.h"
 #include "Herd.h"
-#include "Platform.h"
 #include "ScoreScreen.h"
+#include "Startup.h"
 
 namespace {
 
@@ -77,11 +77,11 @@ int main(int argc, char **argv) {
     }
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     // The game reads its pictures by bare name from the working directory.
-    if (chdir(argv[1]) != 0 || !platform::startSdl(SDL_INIT_VIDEO)) {
+    if (chdir(argv[1]) != 0 || !startup::startSdl(SDL_INIT_VIDEO)) {
         std::fprintf(stderr, "cannot start in %s: %s\n", argv[1], SDL_GetError());
         return 1;
     }
-    SDL_Surface *screen = platform::setVideoMode();
+    SDL_Surface *screen = startup::setVideoMode();
     if (screen == nullptr) {
         std::fprintf(stderr, "no video mode: %s\n", SDL_GetError());
         return 1;

@@ -1,8 +1,0 @@
-// The desktop's screen: SDL 1.2, classic or the compatibility layer over SDL 2.
-#include "ShownFrame.h"
-
-ShownFrame showFrame(SDL_Surface *screen, Uint32 frame) {
-    SDL_Flip(screen);
-    // The picture is in the window system's hands when the flip returns.
-    return {frame, SDL_GetTicks()};
-}

@@ -1,0 +1,40 @@
+// The desktop's platform: classic SDL 1.2 or SDL 1.2's compatibility layer over SDL 2, on X or on
+// the console. Its pad is joystick 0 in the layout its name or the layer tells (Pad.h); on the
+// layer a key press is timed by the X server's stamp of it (ServerStamps.h).
+#include "Pad.h"
+#include "Platform.h"
+#include "ServerStamps.h"
+
+namespace platform {
+
+void beforeSdl() {
+    askForGameControllerOrder();
+}
+
+void afterVideoMode() {
+    // Once the window is there: its X events stamp the key presses.
+    serverStamps().listen();
+}
+
+void openPads() {
+    gamePad().open();
+}
+
+void reopenPads() {
+    gamePad().reopen();
+}
+
+bool ownEvent(const SDL_Event &event) {
+    return serverStamps().note(event);
+}
+
+bool pressStamp(const SDL_Event &event, Uint32 &pressTime) {
+    // Only a key press has a stamp: a pad's button or trigger, for one, is read now.
+    return serverStamps().stampOf(event, pressTime);
+}
+
+void asConsole(SDL_Event &event) {
+    gamePad().translate(event);
+}
+
+}  // namespace platform
