@@ -26,6 +26,11 @@ ensure_packages() {
 # What building and playing the game needs.
 PLAY_PACKAGES=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libsdl-image1.2-dev)
 
+# What the launcher (packaging/meadow.sh.in) uses when it is there, for scripts/play to play as
+# the package does: what the package recommends, SDL 1.2's compatibility layer over SDL 2, whose
+# window scaling it uses, and xrandr for the screen's size; xdpyinfo, which it falls back on.
+LAUNCHER_PACKAGES=(libsdl1.2-compat x11-xserver-utils x11-utils)
+
 # What the tests, the end-to-end runs, the data generator and the benchmarks need on top; clang
 # and its runtime libraries (libFuzzer) build the fuzz targets; SDL 1.2's compatibility layer over
 # SDL 2, installed beside classic SDL 1.2, is the second SDL the suite runs on; shellcheck and
