@@ -50,11 +50,10 @@ ARM_PACKAGES=(debootstrap qemu-user-static g++-arm-linux-gnueabi binutils-arm-li
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
 
 # What the installed-package test (tests/package/run) needs on top: the desktop entry and
-# AppStream validators, xrandr for the launcher's screen size, and SDL 1.2's compatibility layer
-# over SDL 2, whose window scaling the launcher uses; Debian's own package checks: autopkgtest,
+# AppStream validators, what the launcher uses; Debian's own package checks: autopkgtest,
 # piuparts with debootstrap for its clean Debian 12 chroot, and diffoscope (its minimal set
 # reads .deb files and ELF binaries) to show why two builds differ.
-PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream x11-xserver-utils libsdl1.2-compat
+PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream "${LAUNCHER_PACKAGES[@]}"
     autopkgtest piuparts debootstrap diffoscope-minimal)
 
 # What the web build (scripts/web-build) and its browser tests need: Debian's emscripten, cmake,
