@@ -26,6 +26,11 @@ ensure_packages() {
 # What building and playing the game needs.
 PLAY_PACKAGES=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libsdl-image1.2-dev)
 
+# What the launcher (packaging/meadow.sh.in) uses when it is there, for scripts/play to play as
+# the package does: what the package recommends, SDL 1.2's compatibility layer over SDL 2, whose
+# window scaling it uses, and xrandr for the screen's size; xdpyinfo, which it falls back on.
+LAUNCHER_PACKAGES=(libsdl1.2-compat x11-xserver-utils x11-utils)
+
 # What the tests, the end-to-end runs, the data generator and the benchmarks need on top; clang
 # and its runtime libraries (libFuzzer) build the fuzz targets; SDL 1.2's compatibility layer over
 # SDL 2, installed beside classic SDL 1.2, is the second SDL the suite runs on; shellcheck and
@@ -45,11 +50,10 @@ ARM_PACKAGES=(debootstrap qemu-user-static g++-arm-linux-gnueabi binutils-arm-li
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
 
 # What the installed-package test (tests/package/run) needs on top: the desktop entry and
-# AppStream validators, xrandr for the launcher's screen size, and SDL 1.2's compatibility layer
-# over SDL 2, whose window scaling the launcher uses; Debian's own package checks: autopkgtest,
+# AppStream validators, what the launcher uses; Debian's own package checks: autopkgtest,
 # piuparts with debootstrap for its clean Debian 12 chroot, and diffoscope (its minimal set
 # reads .deb files and ELF binaries) to show why two builds differ.
-PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream x11-xserver-utils libsdl1.2-compat
+PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream "${LAUNCHER_PACKAGES[@]}"
     autopkgtest piuparts debootstrap diffoscope-minimal)
 
 # What the web build (scripts/web-build) and its browser tests need: Debian's emscripten, cmake,

@@ -4,7 +4,8 @@
 # options, the scale factor for a table of screen sizes, the monitor it reads with stand-ins for
 # xrandr and xdpyinfo, the player's own variables, what the game is started with, with and without
 # SDL 1.2's compatibility layer beside classic SDL, and the restart without sound. Finally the
-# launcher CMake configured prints the version of debian/changelog.
+# launcher CMake configured prints the version of debian/changelog, and the one it configured for
+# the build tree finds the game as built and the source tree's data.
 # usage: launcher_test.sh LAUNCHER_TEMPLATE CONFIGURED_LAUNCHER CHANGELOG
 set -u
 template="$1"
@@ -394,6 +395,21 @@ expect "no FIFO left behind" "" "$(ls -A "$work/tmp")"
 # The launcher as CMake configured it prints the version at the top of debian/changelog.
 expect "configured --version" \
     "meadow $(sed -n '1s/^meadow (\([^)]*\)).*/\1/p' "$changelog")" "$(sh "$configured" --version)"
+
+# The build tree's launcher beside it, which scripts/play starts, names the game as built and the
+# source tree's data folder: its own lines that find them, run as it runs them, here through a
+# symbolic link.
+uninstalled="$(dirname "$configured")/meadow-uninstalled"
+ln -s "$uninstalled" "$work/bin/meadow-uninstalled"
+lines="$(sed -n -e '/^here=/p' -e '/^game=/p' -e '/^data=/p' "$uninstalled")"
+# shellcheck disable=SC2016 # expanded by the inner sh, after the launcher's lines
+found="$(sh -c "$lines"'
+printf "%s\n" "$game" "$data"' "$work/bin/meadow-uninstalled")"
+built="$(dirname "$configured")/../src/main/meadow"
+[ "$(sed -n 1p <<<"$found")" -ef "$built" ] ||
+    fail "the build tree's launcher: game '$(sed -n 1p <<<"$found")' is not the game built, $built"
+[ "$(sed -n 2p <<<"$found")" -ef "$(dirname "$template")/../data" ] ||
+    fail "the build tree's launcher: data '$(sed -n 2p <<<"$found")' is not the source tree's"
 
 [ "$failures" -eq 0 ] || exit 1
 echo PASS
