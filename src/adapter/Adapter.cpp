@@ -69,6 +69,11 @@ Uint32 getTicks() {
     return host::ticks();
 }
 
+void delay(Uint32 ms) {
+    SDL_Delay(ms);
+    host::slept();
+}
+
 int blitSurface(SDL_Surface *source, const Rect *sourceRect, SDL_Surface *destination,
                 Rect *destinationRect) {
     SDL_Rect from;
@@ -201,7 +206,7 @@ void holdAsSdl12(SDL_Event event) {
 int pollEvent(SDL_Event *event) {
     SDL_Event taken;
     while (held.empty() && SDL_PollEvent(&taken) != 0) holdAsSdl12(taken);
-    if (held.empty()) return 0;
+    if (held.empty() || !host::due(held.front())) return 0;
     // Like SDL 1.2's, a poll without an event to fill leaves the event where it is.
     if (event == nullptr) return 1;
     *event = held.front();

@@ -64,10 +64,13 @@ int setAlpha(SDL_Surface *surface, Uint32 flags, Uint8 alpha);
 const SDL_version *linkedVersion();
 // SDL_GetTicks on the platform's clock (AdapterHost.h), which its own times can be compared with.
 Uint32 getTicks();
+// SDL_Delay, then what the platform does after a sleep.
+void delay(Uint32 ms);
 // SDL_PollEvent with SDL 1.2's event types and mouse buttons. Events SDL 1.2 never sends (text
 // input, window, finger, key repeat, sideways wheel) are dropped so that they do not take the
 // game's one event of a frame; so are SDL 2's pads plugged in, each opened as it comes, and pulled
-// out, closed. A joystick button names its pad by its place among those plugged in, as in SDL 1.2.
+// out, closed. An event the platform does not find due yet stays queued with those after it. A
+// joystick button names its pad by its place among those plugged in, as in SDL 1.2.
 int pollEvent(SDL_Event *event);
 
 }  // namespace adapter

@@ -15,6 +15,10 @@ bool presentDue();
 void flipped(const SDL_Surface &screen);
 // Runs as a press (a key, a mouse or joystick button) is taken from the queue.
 void pressTaken();
+// Whether an event may be taken now: false keeps it, and every event after it, in the queue.
+bool due(const SDL_Event &event);
+// Runs after SDL_Delay.
+void slept();
 // The game's clock, which SDL_GetTicks reads for it: ms from the platform's origin.
 Uint32 ticks();
 // The mixer's smallest chunk, sample frames: Mix_OpenAudio asks for at least this many.

@@ -17,9 +17,10 @@ void afterVideoMode();
 // Pads. Joystick events on and the pads opened; neither result matters, as without a pad the
 // keyboard gives every action.
 void openPads();
-// At every change of screen: the pads plugged in since are found. Not for a trial's frames: it
-// may take milliseconds.
-void reopenPads();
+// At every change of screen, which no reaction is timed across: the desktop finds the pads plugged
+// in since, the browser brings the game's clock to the present. Not for a trial's frames: it may
+// take milliseconds.
+void changeOfScreen();
 
 // Input, for every event the game takes (pollInput):
 // - true for an event of the platform's own, which it reads and the game never sees;

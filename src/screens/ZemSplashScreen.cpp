@@ -45,7 +45,7 @@ void showScreen(ZemSplashScreen *screen) {
     SDL_Surface *display = SDL_GetVideoSurface();
     // A change of screen is when pads plugged in or pulled out since are taken in: never in a
     // trial, as it takes milliseconds.
-    platform::reopenPads();
+    platform::changeOfScreen();
     SDL_Event event;
     // A press made before the screen appeared must not dismiss it.
     while (pollInput(&event)) {
@@ -57,5 +57,5 @@ void showScreen(ZemSplashScreen *screen) {
         SDL_Delay(10);  // below 100 frames a second, the processor idle in between
     }
     screen->onHide(display);
-    platform::reopenPads();
+    platform::changeOfScreen();
 }

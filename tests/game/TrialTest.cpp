@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -276,6 +279,128 @@ TEST_F(TrialTest, FramesNotShownMoveTheHerdExactlyAsShownOnes) {
     ASSERT_EQ(paced.frames.size(), everyFrame.frames.size());
     for (size_t i = 0; i < paced.frames.size(); ++i) {
         ASSERT_EQ(paced.frames[i], everyFrame.frames[i]) << "frame " << i;
+    }
+}
+
+// In the browser the game runs one frame for each millisecond of its clock (catching up in a burst
+// at each animation frame, the clock moving on as each frame flips), where the desktop runs as many
+// as it can, several a millisecond. The herd moves by the clock alone: with the same sheep chosen
+// (a grazing sheep draws from rand every frame, so the draws are scripted), both see the same herd
+// at every millisecond, draw the running sheep first at the same millisecond, take each press at
+// the same millisecond and end every trial and pause alike, in series after series. An escape is
+// noticed in the frame after the one that moves the sheep off: a millisecond later than the
+// desktop notices it, unless the desktop's frame was the last of its millisecond. (When the
+// picture reaches the screen is the platform's: the browser tests time it.)
+TEST_F(TrialTest, OneFrameAMillisecondPlaysAsSeveralFramesAMillisecond) {
+    constexpr Uint32 threshold = 1600;
+    constexpr Sint64 escape = 100000;  // no press: the sheep runs off
+    // Each trial's press, ms after its release reading (negative: before the release); the last
+    // trial's sheep escapes.
+    const std::vector<Sint64> presses = {180, -300, 0, 290, 1, -1, 33, escape};
+    constexpr size_t seriesLength = 4;
+    struct SheepThen {
+        int state;
+        float x, y;
+        bool operator==(const SheepThen &o) const {
+            return state == o.state && x == o.x && y == o.y;
+        }
+    };
+    using HerdThen = std::array<SheepThen, Game::herdSize>;
+    auto describe = [](const HerdThen &herdThen) {
+        std::string text;
+        for (const SheepThen &sheep : herdThen) {
+            text += " " + std::to_string(sheep.state) + "@" + std::to_string(sheep.x) + "," +
+                    std::to_string(sheep.y);
+        }
+        return text;
+    };
+    struct Run {
+        std::map<Uint32, HerdThen> herdAt;  // the herd as each millisecond's last frame drew it
+        std::vector<Uint32> drawnRunning;   // each trial's first frame with a sheep running
+        std::vector<Uint32> pressTaken;     // each trial's poll that took its press, 0: none
+        std::vector<TrialResult> outcomes;  // false start, escape, or 0 for a reaction
+        std::vector<Uint32> ends;           // each trial's and each pause's end
+    };
+    auto play = [&](int flipsPerMs) {
+        srand(1);
+        RandSeam::instance().reset();
+        clock().reset(0);
+        clock().setFrameTime(0);
+        game.reset(new Game(screen()));
+        int flips = 0;
+        Uint32 drawnAt = 0;  // the millisecond at which the frame drew the herd
+        everyFlip([&] {
+            drawnAt = clock().now();
+            if (++flips % flipsPerMs == 0) clock().advance(1);
+        });
+        Run run;
+        bool inTrial = false;
+        Uint32 release = 0;
+        int target = -1;  // the sheep the next release picks, until its draw is scripted
+        pollSeam::observePolls([&](bool taken) {
+            HerdThen &frame = run.herdAt[drawnAt];
+            bool running = false;
+            for (size_t k = 0; k < frame.size(); ++k) {
+                const Sheep &sheep = *herd().sheep[k];
+                running = running || sheep.state() == Running;
+                frame[k] = {sheep.state(), sheep.getX(), sheep.getY()};
+            }
+            if (!inTrial) return;
+            // The release comes right after the poll of the frame that reads its millisecond.
+            if (target >= 0 && clock().now() == release) {
+                RandSeam::instance().script({target});
+                target = -1;
+            }
+            if (running && run.drawnRunning.back() == 0) run.drawnRunning.back() = drawnAt;
+            if (taken && run.pressTaken.back() == 0) run.pressTaken.back() = clock().now();
+        });
+        for (size_t trial = 0; trial < presses.size(); ++trial) {
+            if (trial % seriesLength == 0) {
+                // A new series: the sheep's places drawn alike in both runs.
+                RandSeam::instance().script(std::vector<int>(Game::herdSize, 4));
+                herd().reset();
+            }
+            release = releaseReading(clock().now(), threshold, 1);
+            target = static_cast<int>(2 * (trial % seriesLength));  // grazing still
+            if (presses[trial] != escape) {
+                clock().at(static_cast<Uint32>(release + presses[trial]), keyDown(SDLK_SPACE));
+            }
+            scriptThreshold(threshold);
+            run.drawnRunning.push_back(0);
+            run.pressTaken.push_back(0);
+            inTrial = true;
+            const TrialResult result = game->runTrial();
+            inTrial = false;
+            run.outcomes.push_back(result == FalseStartTime || result == EscapeTime ? result : 0);
+            run.ends.push_back(clock().now());
+            if (trial + 1 == presses.size()) break;
+            EXPECT_EQ(game->pauseAfterTrial(result == FalseStartTime), 0);
+            run.ends.push_back(clock().now());
+        }
+        pollSeam::observePolls(nullptr);
+        return run;
+    };
+    Run several = play(3);
+    Run one = play(1);
+    const std::vector<TrialResult> outcomes = {0, FalseStartTime, 0, 0,
+                                               0, FalseStartTime, 0, EscapeTime};
+    EXPECT_EQ(several.outcomes, outcomes);
+    EXPECT_EQ(one.outcomes, several.outcomes);
+    EXPECT_EQ(one.drawnRunning, several.drawnRunning);
+    EXPECT_EQ(one.pressTaken, several.pressTaken);
+    // All but the escape's end alike; that one a millisecond later at the most.
+    ASSERT_EQ(one.ends.size(), several.ends.size());
+    const Uint32 escaped = several.ends.back();
+    EXPECT_LE(one.ends.back() - escaped, 1u);
+    one.ends.pop_back();
+    several.ends.pop_back();
+    EXPECT_EQ(one.ends, several.ends);
+    for (const auto &[ms, herdThen] : several.herdAt) {
+        if (ms > escaped) break;
+        const HerdThen &oneThen = one.herdAt.at(ms);
+        ASSERT_TRUE(oneThen == herdThen) << "at " << ms << " ms:\n"
+                                         << describe(oneThen) << "\nagainst\n"
+                                         << describe(herdThen);
     }
 }
 

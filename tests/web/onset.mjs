@@ -39,9 +39,10 @@ function runningBands() {
   return frames;
 }
 
-// In the page: at every animation frame, after the game's page has drawn its picture, whether the
-// canvas shows a running sheep; each first frame that does, after the first watched, is an onset
-// (its timestamp, ms). Every keydown's timeStamp is kept, and onsetAfter(since) resolves at the first
+// In the page: at every animation frame, once every callback of the frame has run and the frame is
+// drawn, whether the canvas shows a running sheep; each first frame that does, after the first
+// watched, is an onset (its timestamp, ms). The game's page may draw in any of the frame's
+// callbacks, before or after this watcher's: a message posted from the callback comes after them. Every keydown's timeStamp is kept, and onsetAfter(since) resolves at the first
 // onset after page time `since`. Needs meadowCanvas565 (browser.mjs's setScreen).
 function installOnsets([frames, lastX, band]) {
   const seen = { onsets: [], stamps: [], reads: [], showing: false, watching: false, waiting: [] };
@@ -71,8 +72,8 @@ function installOnsets([frames, lastX, band]) {
     }
     return false;
   };
-  const frame = (time) => {
-    requestAnimationFrame(frame);
+  const afterFrame = new MessageChannel();
+  afterFrame.port1.onmessage = ({ data: time }) => {
     const showing = showsRunningSheep(window.meadowCanvas565());
     // The screen as watching starts is no onset: the instructions picture has a running sheep.
     const first = !seen.watching;
@@ -86,6 +87,10 @@ function installOnsets([frames, lastX, band]) {
       });
     }
     seen.showing = showing;
+  };
+  const frame = (time) => {
+    requestAnimationFrame(frame);
+    afterFrame.port2.postMessage(time);
   };
   requestAnimationFrame(frame);
   seen.onsetAfter = (since) => new Promise((resolve) => seen.waiting.push({ since, resolve }));

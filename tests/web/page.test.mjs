@@ -390,7 +390,7 @@ test("a tap on a touchscreen reacts in a trial and leaves the instructions, the 
   await game.close();
 });
 
-test("the game reads each press before the browser's next animation frame, by key, mouse button and tap", async () => {
+test("the game reads each press in the browser's next animation frame, by key, mouse button and tap", async () => {
   const game = await openWithScreens({}, { touch: true });
   const { page } = game;
   await watchGame(page);
@@ -427,19 +427,21 @@ test("the game reads each press before the browser's next animation frame, by ke
     ++count;
   }
   const order = await page.evaluate(() => window.meadowWatch.order);
-  // Each press: the first input event after it, then the first reading and the first frame after
-  // that event.
+  // Each press: the first input event after it, then the first reading after that event and the
+  // animation frames between them. The game runs its frames when an animation frame comes, so
+  // the press is read in the first one after it, before or after the watcher's own callback in
+  // that frame: one frame of the watcher's at the most between them.
   const seen = [];
   let at = order.indexOf("press");
   for (const by of sent) {
     const input = order.findIndex((entry, k) => k > at && ["keydown", "mousedown", "touchstart"].includes(entry));
     const read = order.indexOf("read", input);
-    const frame = order.indexOf("frame", input);
-    seen.push({ by, input: order[input], readFirst: read !== -1 && (frame === -1 || read < frame) });
+    const frames = order.slice(input, read === -1 ? undefined : read).filter((entry) => entry === "frame").length;
+    seen.push({ by, input: order[input], read: read !== -1, frames });
     at = order.indexOf("press", at + 1);
   }
-  const late = seen.filter((press) => !press.readFirst);
-  assert.deepEqual(late, [], `presses read only after an animation frame:\n${JSON.stringify(seen)}`);
+  const late = seen.filter((press) => !press.read || press.frames > 1);
+  assert.deepEqual(late, [], `presses read after the next animation frame:\n${JSON.stringify(seen)}`);
   assert.deepEqual(game.errors, []);
   await game.close();
 });

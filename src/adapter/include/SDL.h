@@ -37,6 +37,7 @@
 #define SDL_SetAlpha adapter::setAlpha
 #define SDL_PollEvent adapter::pollEvent
 #define SDL_GetTicks adapter::getTicks
+#define SDL_Delay adapter::delay
 #define SDL_Linked_Version adapter::linkedVersion
 
 #define Mix_OpenAudio adapter::openAudio

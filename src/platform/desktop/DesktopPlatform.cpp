@@ -20,7 +20,7 @@ void openPads() {
     gamePad().open();
 }
 
-void reopenPads() {
+void changeOfScreen() {
     gamePad().reopen();
 }
 

@@ -1,20 +1,23 @@
 // What the adapter (our SDL 1.2 on SDL 2) leaves to the browser: the screen drawn by the page at
-// the start of each animation frame, the browser given its turn at every flip, the game's clock on
-// the page's and every press stamped with its browser event's own time, WebAudio's smallest chunk,
-// sound left out where the browser has none. Built with MEADOW_WEB_HOOKS, for the tests and the
-// benchmark only, it also hands out each flip's pixels and each press's reading, and yields in the
-// other ways they compare.
+// its animation frames, the game's clock one frame a millisecond on the page's (GameClock.h), the
+// browser given its turn when the game has caught up with it, every event stamped with its browser
+// event's own time and taken no sooner than the game's clock reaches it, WebAudio's smallest
+// chunk, sound left out where the browser has none. Built with MEADOW_WEB_HOOKS, for the tests and
+// the benchmark only, it also hands out each flip's pixels and each press's reading, and yields in
+// the other ways they compare.
 #include <emscripten.h>
 
 #include <cstdio>
 
 #include "AdapterHost.h"
+#include "GameClock.h"
 
 // The page's side of these is in page/platform.js, of the hooks in page/hooks.js.
 // clang-format off
 
-// Each flip's screen, which the page draws at its next animation frame: the game is paused right
-// after a flip whenever the page runs, so the pixels are that flip's.
+// Each flip's screen, which the page draws as the game waits for an animation frame, or at the
+// next one: the game is paused right after a flip whenever the page runs, so the pixels are that
+// flip's.
 EM_JS(void, meadow_screen_flipped, (const void *pixels, int pitch, int width, int height), {
   Module.meadowScreen.flipped(pixels, pitch, width, height);
 });
@@ -27,9 +30,15 @@ EM_JS(double, meadow_event_time, (), {
   return event && event.timeStamp ? event.timeStamp : performance.now();
 });
 
-// Gives the browser its turn: input, timers, audio and drawing run, then the game goes on; the
-// game's stack is kept by ASYNCIFY.
+// Gives the browser its turn until its next animation frame: input, timers, audio and drawing run,
+// then the game goes on; the game's stack is kept by ASYNCIFY.
 EM_ASYNC_JS(void, meadow_yield, (), { await Module.meadowYield(); });
+
+// Whether the page was hidden since it was last asked: its animation frames stopped meanwhile.
+EM_JS(int, meadow_was_hidden, (), { return Module.meadowScreen.takeHidden(); });
+
+// The game slept (SDL_Delay): what it flips next is not drawn in the animation frame it waited for.
+EM_JS(void, meadow_slept, (), { Module.meadowScreen.slept(); });
 
 #ifdef MEADOW_WEB_HOOKS
 // True when the page asked for emscripten_sleep(0) instead, to compare the ways.
@@ -48,24 +57,24 @@ EM_JS(void, meadow_flipped, (const void *pixels), { Module.meadowFlipped(pixels)
 
 namespace {
 
-// SDL 2's event filter, run as SDL queues an event: a press takes its moment on the game's clock
-// in common.timestamp, which SDL 1.2's events leave to us and WebPlatform.cpp reads.
-int stampPress(void *, SDL_Event *event) {
-    switch (event->type) {
-        case SDL_KEYDOWN:
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_FINGERDOWN:
-        case SDL_JOYBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONDOWN:
-            event->common.timestamp = static_cast<Uint32>(meadow_event_time());
-            break;
-        default:
-            break;
-    }
+// SDL 2's event filter, run as SDL queues an event: the event takes its moment on the page's clock
+// in common.timestamp, which SDL 1.2's events leave to us: a press's time for WebPlatform.cpp,
+// and for every event when the game's clock may take it.
+int stamp(void *, SDL_Event *event) {
+    event->common.timestamp = static_cast<Uint32>(meadow_event_time());
     return 1;
 }
 
 }  // namespace
+
+Uint32 pageClockMs() {
+    return static_cast<Uint32>(emscripten_get_now());
+}
+
+GameClock &gameClock() {
+    static GameClock clock(pageClockMs());
+    return clock;
+}
 
 namespace adapter::host {
 
@@ -78,18 +87,33 @@ bool presentDue() {
 void flipped(const SDL_Surface &screen) {
     // Set once SDL runs (it drops what is queued): the game's first flip comes before any press it
     // reads.
-    static const bool stamping = (SDL_SetEventFilter(stampPress, nullptr), true);
+    static const bool stamping = (SDL_SetEventFilter(stamp, nullptr), true);
     (void)stamping;
     meadow_screen_flipped(screen.pixels, screen.pitch, screen.w, screen.h);
 #ifdef MEADOW_WEB_HOOKS
     meadow_flipped(screen.pixels);
     static const bool bySleep = meadow_yield_by_sleep() != 0;
-    if (bySleep) {
-        emscripten_sleep(0);
-        return;
-    }
+#else
+    constexpr bool bySleep = false;
 #endif
-    meadow_yield();
+    GameClock &clock = gameClock();
+    if (clock.caughtUp(pageClockMs())) {
+        if (bySleep) {
+            emscripten_sleep(0);
+        } else {
+            meadow_yield();
+        }
+    }
+    clock.advance(pageClockMs(), meadow_was_hidden() != 0);
+}
+
+bool due(const SDL_Event &event) {
+    return gameClock().reached(event.common.timestamp);
+}
+
+void slept() {
+    meadow_slept();
+    gameClock().toPresent(pageClockMs());
 }
 
 void pressTaken() {
@@ -99,9 +123,9 @@ void pressTaken() {
 }
 
 Uint32 ticks() {
-    // performance.now, whole ms: the clock of the browser events' time stamps and animation
-    // frames.
-    return static_cast<Uint32>(emscripten_get_now());
+    // On the page's clock, performance.now, whole ms: the clock of the browser events' time stamps
+    // and animation frames.
+    return gameClock().now();
 }
 
 int smallestChunk() {

@@ -2,6 +2,7 @@
 // puts it in the event as SDL queues it), a tap or a click is the console's L button, and a pad in
 // the browser's standard mapping is read by its buttons' places (BrowserPad.h).
 #include "BrowserPad.h"
+#include "GameClock.h"
 #include "InputEvents.h"
 #include "Platform.h"
 
@@ -16,8 +17,11 @@ void openPads() {
     SDL_JoystickOpen(0);
 }
 
-void reopenPads() {
+void changeOfScreen() {
     // The browser's SDL reports each pad as it comes and the adapter opens it: nothing to look for.
+    // The game's clock, which may trail the page's by a display frame, comes to the present, so
+    // that a new screen drops every press made before it came.
+    gameClock().toPresent(pageClockMs());
 }
 
 bool ownEvent(const SDL_Event &) {

@@ -1,14 +1,34 @@
-// The tests' and the benchmark's hooks (WebPlatform.cpp built with MEADOW_WEB_HOOKS), run before
+// The tests' and the benchmark's hooks (WebHost.cpp built with MEADOW_WEB_HOOKS), run before
 // the game starts, after platform.js. Only the test site (build-web/game/test-site) has them.
 
-// ?yield=message|scheduler|timeout|sleep: how the game's loop yields, to compare (bench/run web):
-// - "message": platform.js's, the players' way;
+// ?yield=frame|message|scheduler|timeout|sleep: how the game waits when it has caught up with the
+// page's clock, to compare (bench/run web):
+// - "frame": platform.js's, the players' way: until the next animation frame;
+// - "message": a message to ourselves, back as soon as the browser has run what was waiting: the
+//   game then runs frames as fast as it can, several in each millisecond;
 // - "scheduler": scheduler.yield(), made for this, where the browser has it;
-// - "timeout": setTimeout(0), held back to 4 ms once nested, which caps the game at 250 frames a
-//   second;
-// - "sleep": emscripten_sleep(0), a setTimeout too, which WebPlatform.cpp calls itself.
-Module["meadowYieldKind"] = new URLSearchParams(location.search).get("yield") || "message";
-if (Module["meadowYieldKind"] === "scheduler" && typeof scheduler !== "undefined" && scheduler.yield) {
+// - "timeout": setTimeout(0), held back to 4 ms once nested;
+// - "sleep": emscripten_sleep(0), a setTimeout too, which WebHost.cpp calls itself.
+// All but "frame" leave drawing to the animation frames alone.
+Module["meadowYieldKind"] = new URLSearchParams(location.search).get("yield") || "frame";
+if (Module["meadowYieldKind"] === "message") {
+  Module["meadowYield"] = (function () {
+    var channel = new MessageChannel();
+    var resume = null;
+    channel.port1.onmessage = function () {
+      var waiting = resume;
+      resume = null;
+      if (waiting) waiting();
+    };
+    return function () {
+      return new Promise(function (resolve) {
+        resume = resolve;
+        channel.port2.postMessage(null);
+      });
+    };
+  })();
+} else if (Module["meadowYieldKind"] === "scheduler" && typeof scheduler !== "undefined" &&
+    scheduler.yield) {
   Module["meadowYield"] = function () {
     return scheduler.yield();
   };

@@ -1,42 +1,11 @@
-// The page's side of the browser's platform (WebPlatform.cpp), run before the game starts.
+// The page's side of the browser's platform (WebHost.cpp), run before the game starts.
 
-// How the game's loop gives the browser its turn, once per frame: a message to ourselves, which
-// comes back as soon as the browser has run what was waiting. (page/hooks.js adds other ways in
-// the tests' build, to compare; bench/run web measures them.)
-Module["meadowYield"] = (function () {
-  // After a key press or a tap, the browser puts drawing ahead of ordinary tasks such as this
-  // message, up to a display frame: the game would take the press that much later. So a press also
-  // wakes the game at once, from a listener that runs after SDL's own has queued the press.
-  var channel = new MessageChannel();
-  var resume = null;
-  function wake() {
-    var waiting = resume;
-    resume = null;
-    if (waiting) waiting();
-  }
-  channel.port1.onmessage = wake;
-  var listening = false;
-  return function () {
-    // SDL's listeners on the window come with the game's window; ours go after them.
-    if (!listening) {
-      listening = true;
-      ["keydown", "mousedown", "touchstart"].forEach(function (type) {
-        addEventListener(type, wake);
-      });
-    }
-    return new Promise(function (resolve) {
-      resume = resolve;
-      channel.port2.postMessage(null);
-    });
-  };
-})();
-
-// The game's screen on the canvas, drawn at the start of each animation frame of the browser when
-// the game has flipped since: a canvas drawn in a task waits for the next animation frame to show,
-// up to a display frame more. The game is paused right after a flip whenever the page runs, so the
-// screen's pixels are the last flip's. `shown` is the picture on the screen: the number the game
-// gave that flip (0 for none) and the animation frame's time, whole ms like the game's clock,
-// from which the game times a reaction (src/platform/web/BrowserScreen.cpp).
+// The game's screen on the canvas, drawn at animation frames when the game has flipped since: a
+// canvas drawn in a task waits for the next animation frame to show, up to a display frame more.
+// The game is paused right after a flip whenever the page runs, so the screen's pixels are the
+// last flip's. `shown` is the picture on the screen: the number the game gave that flip (0 for
+// none) and the animation frame's time, whole ms like the game's clock, from which the game times
+// a reaction (src/platform/web/BrowserScreen.cpp).
 Module["meadowScreen"] = (function () {
   var flips = 0;
   var drawn = 0; // flips when the canvas was last drawn
@@ -46,9 +15,14 @@ Module["meadowScreen"] = (function () {
   var context = null;
   var image = null;
   var shown = { frame: 0, at: 0 };
+  // The animation frame the game was woken by, while it runs in it; null otherwise.
+  var frameTime = null;
+  var hidden = document.hidden; // since the game last asked
+  document.addEventListener("visibilitychange", function () {
+    if (document.hidden) hidden = true;
+  });
   // RGB565 to the canvas's RGBA, each channel's high bits repeated below it as SDL does.
   function draw(time) {
-    requestAnimationFrame(draw);
     if (drawn === flips) return;
     drawn = flips;
     if (!image || image.width !== screen.width || image.height !== screen.height) {
@@ -74,7 +48,13 @@ Module["meadowScreen"] = (function () {
     shown.frame = flippedNumber;
     shown.at = Math.floor(time);
   }
-  requestAnimationFrame(draw);
+  // A flip the game made outside the frame that woke it (the splash screens sleep between
+  // frames) is drawn at the next animation frame.
+  function everyFrame(time) {
+    requestAnimationFrame(everyFrame);
+    draw(time);
+  }
+  requestAnimationFrame(everyFrame);
   return {
     shown: shown,
     numberNext: function (frame) {
@@ -86,5 +66,36 @@ Module["meadowScreen"] = (function () {
       flippedNumber = number;
       number = 0;
     },
+    // The game has caught up with the page and waits for its next animation frame: when the
+    // frame that woke it is still running, its last flip goes on the screen in that frame.
+    caughtUp: function () {
+      if (frameTime !== null) draw(frameTime);
+      frameTime = null;
+    },
+    wokenBy: function (time) {
+      frameTime = time;
+    },
+    slept: function () {
+      frameTime = null;
+    },
+    takeHidden: function () {
+      var was = hidden;
+      hidden = document.hidden;
+      return was ? 1 : 0;
+    },
   };
 })();
+
+// How the game waits when it has caught up with the page's clock: until the next animation frame,
+// which runs the game's frames for every millisecond since (WebHost.cpp) and then shows the last.
+// A hidden page has no animation frames, and so runs no frame of the game. (page/hooks.js adds
+// other ways in the tests' build, to compare; bench/run web measures them.)
+Module["meadowYield"] = function () {
+  Module["meadowScreen"].caughtUp();
+  return new Promise(function (resolve) {
+    requestAnimationFrame(function (time) {
+      Module["meadowScreen"].wokenBy(time);
+      resolve();
+    });
+  });
+};
