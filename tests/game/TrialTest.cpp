@@ -300,7 +300,7 @@ TEST_F(TrialTest, OneFrameAMillisecondPlaysAsSeveralFramesAMillisecond) {
     constexpr size_t seriesLength = 4;
     struct SheepThen {
         int state;
-        float x, y;
+        int x, y;
         bool operator==(const SheepThen &o) const {
             return state == o.state && x == o.x && y == o.y;
         }
