@@ -18,8 +18,16 @@ Module["meadowScreen"] = (function () {
   // The animation frame the game was woken by, while it runs in it; null otherwise.
   var frameTime = null;
   var hidden = document.hidden; // since the game last asked
+  // Each time the page was hidden, on the page's clock (ms): a trial that overlaps one was played
+  // partly unseen and can be told apart. `to` is null while the page is still hidden.
+  var hiddenSpans = document.hidden ? [{ from: performance.now(), to: null }] : [];
   document.addEventListener("visibilitychange", function () {
-    if (document.hidden) hidden = true;
+    if (document.hidden) {
+      hidden = true;
+      hiddenSpans.push({ from: performance.now(), to: null });
+    } else if (hiddenSpans.length > 0 && hiddenSpans[hiddenSpans.length - 1].to === null) {
+      hiddenSpans[hiddenSpans.length - 1].to = performance.now();
+    }
   });
   // RGB565 to the canvas's RGBA, each channel's high bits repeated below it as SDL does.
   function draw(time) {
@@ -57,6 +65,7 @@ Module["meadowScreen"] = (function () {
   requestAnimationFrame(everyFrame);
   return {
     shown: shown,
+    hiddenSpans: hiddenSpans,
     numberNext: function (frame) {
       number = frame;
     },
