@@ -74,9 +74,16 @@ function answer(response, status, headers = {}) {
   response.writeHead(status, { ...headers, "Content-Length": 0 }).end();
 }
 
+// What makes the page cross-origin isolated, and its clock finer (microseconds, not 0.1 ms).
+const isolation = {
+  "Cross-Origin-Opener-Policy": "same-origin",
+  "Cross-Origin-Embedder-Policy": "require-corp",
+};
+
 // Starts serving `site`; resolves to { url, close() }. `compress` stands in for gzip in tests
-// that count compressions.
-export function serve(site, port = 0, { compress: compressBody = compress } = {}) {
+// that count compressions. `isolated: false` leaves out the two headers that make the page
+// cross-origin isolated, as a plain static host does, to test the page there.
+export function serve(site, port = 0, { compress: compressBody = compress, isolated = true } = {}) {
   const root = normalize(site + sep);
   // Per file: its version when read (device, inode, size, modification time), its bytes and,
   // once asked for, its gzipped bytes, both promises shared by the requests that come meanwhile.
@@ -137,8 +144,7 @@ export function serve(site, port = 0, { compress: compressBody = compress } = {}
     const headers = {
       "Content-Type": types[extname(name)],
       "Cache-Control": "no-cache",
-      "Cross-Origin-Opener-Policy": "same-origin",
-      "Cross-Origin-Embedder-Policy": "require-corp",
+      ...(isolated ? isolation : {}),
     };
     let body = await entry.body;
     if (compressible(name)) {
