@@ -30,6 +30,13 @@ test("a result is the time from the animation frame that first shows the running
   trials.push(...busy);
   const late = busy.filter(({ stamp, read }) => read - stamp > 5);
   assert.ok(late.length > 0, `no press was taken late behind the busy page: ${JSON.stringify(busy)}`);
+  // A fourth with the page busy from just before each key until well after the sheep has run off
+  // the screen (about 0.3 s after its start): the game runs those milliseconds only afterwards,
+  // and a press stamped before the escape still counts as a reaction, with its stamp's time.
+  const pastEscape = await playSeries(page, [200, 215, 230, 245, 185], { busyMs: 400 });
+  trials.push(...pastEscape);
+  const escaped = pastEscape.filter(({ onset, stamp, result }) => stamp - onset < 280 && result === escape);
+  assert.deepEqual(escaped, [], `presses stamped before the escape left escapes: ${JSON.stringify(pastEscape)}`);
   const rows = trials.map(({ onset, stamp, result }) => ({ result, seen: +(stamp - onset).toFixed(3) }));
   const table = JSON.stringify(rows);
   // A press that reaches the page after the sheep has run off (a stalled machine) leaves an
