@@ -12,14 +12,13 @@
 // sends Space through XTEST the trial's delay later; the result is compared with the time from
 // that picture to the key sent. Under X with SDL_VIDEODRIVER=x11.
 //
-// MEADOW_BENCH_PACING_MS, read by this program only: the interval at which the game hands
-// pictures to the screen, in place of the display's (0: every frame), where the game has one.
+// reaction_timing_paced is the same program with the game's display pace set by
+// MEADOW_BENCH_PACING_MS (PacedDisplay.cpp) in place of the display's.
 //
 // The program also counts the bleats the herd asks for and the mixer starts during the trials.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +40,7 @@
 #include "Events.h"
 #include "FlipHook.h"
 #include "Game.h"
+#include "PollSeam.h"
 #include "RealFunction.h"
 
 namespace {
@@ -144,15 +144,9 @@ void onFlip(std::int64_t at) {
         // Released after the previous flip, drawn for the first time by this one.
         probe.shown = true;
         probe.shownAt = at;
-#if __has_include("ScreenPresenter.h")
         // The game reads the release time as this flip returns.
         probe.releaseFlip = at;
         probe.releaseWallUs = wallMicros();
-#else
-        // The game read the release time as the previous flip returned.
-        probe.releaseFlip = probe.lastFlip;
-        probe.releaseWallUs = probe.lastFlipWallUs;
-#endif
         pressDeadline.store(at + probe.delayNs);
     }
     if (runner != nullptr && !probe.letEscape) {
@@ -203,11 +197,8 @@ void presser() {
     }
 }
 
-}  // namespace
-
-extern "C" int SDL_PollEvent(SDL_Event *event) {
-    static const auto real = realFunction<decltype(&SDL_PollEvent)>("SDL_PollEvent");
-    const int got = real(event);
+// Every poll of the game's queue (PollSeam.h), with the event it took, if any.
+void onPoll(const SDL_Event *taken) {
     framesDrawn += inTrial;
     if (inTrial && probe.shown && probe.takenAt == 0) {
         const std::int64_t now = nowNs();
@@ -215,13 +206,14 @@ extern "C" int SDL_PollEvent(SDL_Event *event) {
             probe.longestPollGap = std::max(probe.longestPollGap, now - probe.lastPoll);
         probe.lastPoll = now;
     }
-    if (got != 0 && event != nullptr && event->type == SDL_KEYDOWN &&
-        event->key.keysym.sym == SDLK_SPACE && probe.takenAt == 0) {
+    if (taken != nullptr && taken->type == SDL_KEYDOWN && taken->key.keysym.sym == SDLK_SPACE &&
+        probe.takenAt == 0) {
         probe.takenAt = nowNs();
         probe.takenWallUs = wallMicros();
     }
-    return got;
 }
+
+}  // namespace
 
 // Mix_PlayChannel is a macro for this.
 extern "C" int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks) {
@@ -418,8 +410,7 @@ struct SeenTrial {
     double longestPollGapMs;    // the game's longest wait between polls from the sheep to the press
 };
 
-void reportSeen(const std::vector<SeenTrial> &trials, int lost, double trialSeconds,
-                const char *pacing) {
+void reportSeen(const std::vector<SeenTrial> &trials, int lost, double trialSeconds) {
     std::vector<double> error, onsetAfterFlip, pressToTaken, window, grabs, delivered;
     double minDelay = 1e9, maxDelay = 0;
     // Every trial, for summaries pooled over runs (summary.py seen).
@@ -445,7 +436,6 @@ void reportSeen(const std::vector<SeenTrial> &trials, int lost, double trialSeco
     std::printf("Reaction timing on the %s video driver, seen in the X server, presses by XTEST\n",
                 bench::videoDriver());
     std::printf("provider: %s\n", bench::sdlProvider().c_str());
-    std::printf("pictures handed to the screen: %s\n", pacing);
     std::printf("trials measured: %zu (true delays %.1f to %.1f ms), lost: %d\n", trials.size(),
                 minDelay, maxDelay, lost);
     std::printf(
@@ -511,15 +501,6 @@ int main(int argc, char **argv) {
     bench::enterDataFolder();
     SDL_Surface *screen = bench::startLikeTheGame();
     game = new Game(screen);
-    std::string pacing = "every frame";
-#if __has_include("ScreenPresenter.h")
-    if (const char *ms = std::getenv("MEADOW_BENCH_PACING_MS")) {
-        game->presenter = ScreenPresenter(std::atof(ms));
-    }
-    if (game->presenter.interval() > 0) {
-        pacing = "one per " + std::to_string(game->presenter.interval()) + " ms";
-    }
-#endif
     pid_t xdotool = -1, observer = -1;
     if (press == "xdotool") xdotool = startXdotool(gameWindow());
     if (observing) observer = startObserver();
@@ -539,6 +520,7 @@ int main(int argc, char **argv) {
     std::thread pressing;
     if (!observing) pressing = std::thread(presser);
     bench::observeFlips(onFlip);
+    pollSeam::observeEvents(onPoll);
     std::vector<Trial> trials;
     std::vector<SeenTrial> seenTrials;
     int lost = 0;
@@ -589,6 +571,7 @@ int main(int argc, char **argv) {
                                                  tickAhead(probe.takenWallUs, sdlStartUs)});
     }
     bench::observeFlips(nullptr);
+    pollSeam::observeEvents(nullptr);
     stopPresser.store(true);
     if (pressing.joinable()) pressing.join();
     if (xdotool > 0) {
@@ -599,7 +582,7 @@ int main(int argc, char **argv) {
         std::fclose(toObserver);
         std::fclose(fromObserver);
         waitpid(observer, nullptr, 0);
-        reportSeen(seenTrials, lost, trialSeconds, pacing.c_str());
+        reportSeen(seenTrials, lost, trialSeconds);
         return 0;
     }
     report(trials, lost, trialSeconds, press == "push" ? "SDL_PushEvent" : "xdotool (XTEST)",
