@@ -29,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <numeric>
 #include <random>
 #include <string>
@@ -172,26 +171,16 @@ void sendPress() {
     SDL_PushEvent(&press);
 }
 
-void sleepUntil(std::int64_t ns) {
-    timespec t;
-    t.tv_sec = static_cast<time_t>(ns / 1000000000);
-    t.tv_nsec = static_cast<long>(ns % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-    }
-}
-
 // Sleeps to within 2 ms of the deadline, then spins: a sleeping thread may wake late by a good
 // fraction of a millisecond, a spinning one does not.
 void presser() {
     while (!stopPresser.load()) {
         const std::int64_t deadline = pressDeadline.load();
         if (deadline == 0) {
-            sleepUntil(nowNs() + 500000);
+            bench::sleepUntil(nowNs() + 500000);
             continue;
         }
-        if (deadline - nowNs() > 2000000) sleepUntil(deadline - 2000000);
-        while (nowNs() < deadline) {
-        }
+        bench::waitUntilExactly(deadline);
         sendPress();
         pressDeadline.store(0);
     }
