@@ -63,8 +63,7 @@ struct Probe {
     std::int64_t releaseFlip = 0;  // the flip after which the game read the release time
     std::int64_t shownAt = 0;      // return of the flip that first showed the running sheep
     std::int64_t takenAt = 0;      // the game's SDL_PollEvent returned the press
-    long lastFlipWallUs = 0;       // microseconds within the wall-clock second, as SDL reads it
-    long releaseWallUs = 0;
+    long releaseWallUs = 0;        // microseconds within the wall-clock second, as SDL reads it
     long takenWallUs = 0;
     std::int64_t lastPoll = 0;        // the game's previous poll of its queue
     std::int64_t longestPollGap = 0;  // between two polls from the sheep's flip to the press
@@ -157,7 +156,6 @@ void onFlip(std::int64_t at) {
         if (at - probe.shownAt > 3000000000LL) probe.letEscape = true;
     }
     probe.lastFlip = at;
-    probe.lastFlipWallUs = wallMicros();
 }
 
 void sendPress() {
