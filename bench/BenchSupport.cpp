@@ -8,19 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "Startup.h"
 
 extern char **environ;
 
 namespace bench {
-
-std::int64_t nowNs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 void enterDataFolder() {
     if (chdir(MEADOW_DATA_DIR) != 0) {

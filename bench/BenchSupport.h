@@ -1,8 +1,8 @@
 #ifndef MEADOW_BENCH_BENCHSUPPORT_H
 #define MEADOW_BENCH_BENCHSUPPORT_H
 
-// What the timed programs of bench/ share: the real monotonic clock in fine units, SDL started the
-// way the game's main starts it, and summaries of samples.
+// What the timed programs of bench/ share: the real monotonic clock in fine units
+// (MonotonicClock.h), SDL started the way the game's main starts it, and summaries of samples.
 #include <SDL.h>
 #include <sys/types.h>
 
@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "MonotonicClock.h"
 #include "RealFunction.h"
 
 namespace bench {
-
-// CLOCK_MONOTONIC, the clock SDL_GetTicks itself counts from, in ns.
-std::int64_t nowNs();
-inline double msBetween(std::int64_t from, std::int64_t to) {
-    return static_cast<double>(to - from) / 1e6;
-}
 
 // The game reads its pictures and sounds by bare name: work in the data folder.
 void enterDataFolder();

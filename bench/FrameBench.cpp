@@ -53,8 +53,8 @@ Sheep *sleeper(Game &game, int k) {
     return nullptr;
 }
 
-// Every idle particle back in flight above its sleeper, set up as Herd::update sets up an emitted
-// one; particle i starts a little higher than particle i - 1.
+// Every idle particle back in flight above its sleeper, launched as the herd launches an emitted
+// one; particle i as from 6 px higher than particle i - 1.
 void keepParticlesInFlight(Game &game) {
     for (int k = 0; k < Herd::poolCount; ++k) {
         Sheep *s = sleeper(game, k);
@@ -64,12 +64,7 @@ void keepParticlesInFlight(Game &game) {
             ZemBullet *particle = pool.at(i);
             if (particle->active) continue;
             particle->active = true;
-            particle->setAlpha(190);
-            particle->setFrameInterval(180);
-            const int y = s->getY() + 30 - 6 * static_cast<int>(i);
-            particle->setPosition(s->getX() + 54, y > 0 ? y : 0);
-            particle->setVelocity(0, -5.2f);
-            particle->setMoveInterval(160);
+            Herd::launchParticle(*particle, s->getX(), s->getY() - 6 * static_cast<int>(i));
         }
     }
 }

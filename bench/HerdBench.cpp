@@ -52,19 +52,16 @@ void worstFrame(benchmark::State &state) {
     Sheep &runner = *herd.sheep[10];
     runner.startRunning();
     for (auto _ : state) {
-        // Keep every pool full, as the herd sets its particles up, spread above their sheep; and
-        // send the runner off again once it has escaped.
+        // Keep every pool full, launched as the herd launches its particles, spread above their
+        // sheep (particle i as from 5 px higher than particle i - 1); and send the runner off
+        // again once it has escaped.
         for (int k = 0; k < Herd::poolCount; ++k) {
             const Sheep &sleeper = *herd.sheep[sleepers[k]];
             for (int i = 0; i < Herd::particlesPerPool; ++i) {
                 ZemBullet &particle = *herd.pools[k]->at(i);
                 if (particle.active) continue;
                 particle.active = true;
-                particle.setAlpha(190);
-                particle.setFrameInterval(180);
-                particle.setPosition(sleeper.getX() + 54, sleeper.getY() + 30 - 5 * i);
-                particle.setVelocity(0, -5.2f);
-                particle.setMoveInterval(160);
+                Herd::launchParticle(particle, sleeper.getX(), sleeper.getY() - 5 * i);
             }
         }
         if (runner.state() == Escaped) {

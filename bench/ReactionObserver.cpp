@@ -31,13 +31,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <utility>
 #include <vector>
 
+#include "MonotonicClock.h"
+
 namespace {
+
+using bench::nowNs;
 
 // The game's picture and herd, in the game's own pixels.
 constexpr int gameWidth = 320;
@@ -50,20 +53,6 @@ constexpr int tolerance = 12;         // per channel: a 16-bit screen keeps 5 or
 constexpr double allowedMiss = 0.03;  // of a band's opaque pixels, for the edges of a 16-bit blend
 constexpr std::int64_t lookAfterNs = 1500000000;  // a release comes 1.6 s or more into a trial
 constexpr std::int64_t giveUpNs = 7000000000;     // from a trial's start
-
-std::int64_t nowNs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-void sleepUntil(std::int64_t ns) {
-    timespec t;
-    t.tv_sec = static_cast<time_t>(ns / 1000000000);
-    t.tv_nsec = static_cast<long>(ns % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-    }
-}
 
 [[noreturn]] void fail(const char *what) {
     std::fprintf(stderr, "reaction_observer: %s\n", what);
@@ -227,7 +216,7 @@ int main() {
         if (std::sscanf(line, "trial %d %lld %lld", &index, &startNs, &delayNs) != 3) {
             fail("expected: trial INDEX START_NS DELAY_NS");
         }
-        sleepUntil(startNs + lookAfterNs);
+        bench::sleepUntil(startNs + lookAfterNs);
         // The damage events of the pictures before are dropped; whatever comes after the
         // subtraction wakes us (events discarded after it would leave the damage standing, and
         // no new event would ever come).
@@ -282,11 +271,7 @@ int main() {
             std::fflush(stdout);
             continue;
         }
-        // Sleep to within 2 ms, then spin: a sleeping thread may wake late.
-        const std::int64_t due = onset + delayNs;
-        if (due - nowNs() > 2000000) sleepUntil(due - 2000000);
-        while (nowNs() < due) {
-        }
+        bench::waitUntilExactly(onset + delayNs);
         // Read before the request is written: the key cannot reach the game any sooner.
         XTestFakeKeyEvent(display, space, True, CurrentTime);
         const std::int64_t sent = nowNs();

@@ -12,14 +12,13 @@
 // sends Space through XTEST the trial's delay later; the result is compared with the time from
 // that picture to the key sent. Under X with SDL_VIDEODRIVER=x11.
 //
-// MEADOW_BENCH_PACING_MS, read by this program only: the interval at which the game hands
-// pictures to the screen, in place of the display's (0: every frame), where the game has one.
+// reaction_timing_paced is the same program with the game's display pace set by
+// MEADOW_BENCH_PACING_MS (PacedDisplay.cpp) in place of the display's.
 //
 // The program also counts the bleats the herd asks for and the mixer starts during the trials.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <numeric>
 #include <random>
 #include <string>
@@ -41,6 +39,7 @@
 #include "Events.h"
 #include "FlipHook.h"
 #include "Game.h"
+#include "PollSeam.h"
 #include "RealFunction.h"
 
 namespace {
@@ -64,8 +63,7 @@ struct Probe {
     std::int64_t releaseFlip = 0;  // the flip after which the game read the release time
     std::int64_t shownAt = 0;      // return of the flip that first showed the running sheep
     std::int64_t takenAt = 0;      // the game's SDL_PollEvent returned the press
-    long lastFlipWallUs = 0;       // microseconds within the wall-clock second, as SDL reads it
-    long releaseWallUs = 0;
+    long releaseWallUs = 0;        // microseconds within the wall-clock second, as SDL reads it
     long takenWallUs = 0;
     std::int64_t lastPoll = 0;        // the game's previous poll of its queue
     std::int64_t longestPollGap = 0;  // between two polls from the sheep's flip to the press
@@ -144,15 +142,9 @@ void onFlip(std::int64_t at) {
         // Released after the previous flip, drawn for the first time by this one.
         probe.shown = true;
         probe.shownAt = at;
-#if __has_include("ScreenPresenter.h")
         // The game reads the release time as this flip returns.
         probe.releaseFlip = at;
         probe.releaseWallUs = wallMicros();
-#else
-        // The game read the release time as the previous flip returned.
-        probe.releaseFlip = probe.lastFlip;
-        probe.releaseWallUs = probe.lastFlipWallUs;
-#endif
         pressDeadline.store(at + probe.delayNs);
     }
     if (runner != nullptr && !probe.letEscape) {
@@ -164,7 +156,6 @@ void onFlip(std::int64_t at) {
         if (at - probe.shownAt > 3000000000LL) probe.letEscape = true;
     }
     probe.lastFlip = at;
-    probe.lastFlipWallUs = wallMicros();
 }
 
 void sendPress() {
@@ -178,36 +169,23 @@ void sendPress() {
     SDL_PushEvent(&press);
 }
 
-void sleepUntil(std::int64_t ns) {
-    timespec t;
-    t.tv_sec = static_cast<time_t>(ns / 1000000000);
-    t.tv_nsec = static_cast<long>(ns % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
-    }
-}
-
 // Sleeps to within 2 ms of the deadline, then spins: a sleeping thread may wake late by a good
 // fraction of a millisecond, a spinning one does not.
 void presser() {
     while (!stopPresser.load()) {
         const std::int64_t deadline = pressDeadline.load();
         if (deadline == 0) {
-            sleepUntil(nowNs() + 500000);
+            bench::sleepUntil(nowNs() + 500000);
             continue;
         }
-        if (deadline - nowNs() > 2000000) sleepUntil(deadline - 2000000);
-        while (nowNs() < deadline) {
-        }
+        bench::waitUntilExactly(deadline);
         sendPress();
         pressDeadline.store(0);
     }
 }
 
-}  // namespace
-
-extern "C" int SDL_PollEvent(SDL_Event *event) {
-    static const auto real = realFunction<decltype(&SDL_PollEvent)>("SDL_PollEvent");
-    const int got = real(event);
+// Every poll of the game's queue (PollSeam.h), with the event it took, if any.
+void onPoll(const SDL_Event *taken) {
     framesDrawn += inTrial;
     if (inTrial && probe.shown && probe.takenAt == 0) {
         const std::int64_t now = nowNs();
@@ -215,13 +193,14 @@ extern "C" int SDL_PollEvent(SDL_Event *event) {
             probe.longestPollGap = std::max(probe.longestPollGap, now - probe.lastPoll);
         probe.lastPoll = now;
     }
-    if (got != 0 && event != nullptr && event->type == SDL_KEYDOWN &&
-        event->key.keysym.sym == SDLK_SPACE && probe.takenAt == 0) {
+    if (taken != nullptr && taken->type == SDL_KEYDOWN && taken->key.keysym.sym == SDLK_SPACE &&
+        probe.takenAt == 0) {
         probe.takenAt = nowNs();
         probe.takenWallUs = wallMicros();
     }
-    return got;
 }
+
+}  // namespace
 
 // Mix_PlayChannel is a macro for this.
 extern "C" int Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks) {
@@ -418,8 +397,7 @@ struct SeenTrial {
     double longestPollGapMs;    // the game's longest wait between polls from the sheep to the press
 };
 
-void reportSeen(const std::vector<SeenTrial> &trials, int lost, double trialSeconds,
-                const char *pacing) {
+void reportSeen(const std::vector<SeenTrial> &trials, int lost, double trialSeconds) {
     std::vector<double> error, onsetAfterFlip, pressToTaken, window, grabs, delivered;
     double minDelay = 1e9, maxDelay = 0;
     // Every trial, for summaries pooled over runs (summary.py seen).
@@ -445,7 +423,6 @@ void reportSeen(const std::vector<SeenTrial> &trials, int lost, double trialSeco
     std::printf("Reaction timing on the %s video driver, seen in the X server, presses by XTEST\n",
                 bench::videoDriver());
     std::printf("provider: %s\n", bench::sdlProvider().c_str());
-    std::printf("pictures handed to the screen: %s\n", pacing);
     std::printf("trials measured: %zu (true delays %.1f to %.1f ms), lost: %d\n", trials.size(),
                 minDelay, maxDelay, lost);
     std::printf(
@@ -511,15 +488,6 @@ int main(int argc, char **argv) {
     bench::enterDataFolder();
     SDL_Surface *screen = bench::startLikeTheGame();
     game = new Game(screen);
-    std::string pacing = "every frame";
-#if __has_include("ScreenPresenter.h")
-    if (const char *ms = std::getenv("MEADOW_BENCH_PACING_MS")) {
-        game->presenter = ScreenPresenter(std::atof(ms));
-    }
-    if (game->presenter.interval() > 0) {
-        pacing = "one per " + std::to_string(game->presenter.interval()) + " ms";
-    }
-#endif
     pid_t xdotool = -1, observer = -1;
     if (press == "xdotool") xdotool = startXdotool(gameWindow());
     if (observing) observer = startObserver();
@@ -539,6 +507,7 @@ int main(int argc, char **argv) {
     std::thread pressing;
     if (!observing) pressing = std::thread(presser);
     bench::observeFlips(onFlip);
+    pollSeam::observeEvents(onPoll);
     std::vector<Trial> trials;
     std::vector<SeenTrial> seenTrials;
     int lost = 0;
@@ -589,6 +558,7 @@ int main(int argc, char **argv) {
                                                  tickAhead(probe.takenWallUs, sdlStartUs)});
     }
     bench::observeFlips(nullptr);
+    pollSeam::observeEvents(nullptr);
     stopPresser.store(true);
     if (pressing.joinable()) pressing.join();
     if (xdotool > 0) {
@@ -599,7 +569,7 @@ int main(int argc, char **argv) {
         std::fclose(toObserver);
         std::fclose(fromObserver);
         waitpid(observer, nullptr, 0);
-        reportSeen(seenTrials, lost, trialSeconds, pacing.c_str());
+        reportSeen(seenTrials, lost, trialSeconds);
         return 0;
     }
     report(trials, lost, trialSeconds, press == "push" ? "SDL_PushEvent" : "xdotool (XTEST)",

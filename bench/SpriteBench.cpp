@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BulletPool.h"
+#include "Herd.h"
 #include "Startup.h"
 #include "ZemSprite.h"
 
@@ -93,14 +94,11 @@ void particlePoolOfSix(benchmark::State &state) {
     pool.setColorKey(255, 255, 255);
     int next = 0;
     for (auto _ : state) {
-        // Keep all six in flight, half-transparent and stepping every update, as the herd sets
-        // them up.
+        // Keep all six in flight, launched as the herd launches its particles so that they start
+        // at (20 + 45 * next, 200).
         while (ZemBullet *bullet = pool.emit()) {
-            bullet->setAlpha(190);
-            bullet->setFrameInterval(180);
-            bullet->setPosition(20 + 45 * next, 200);
-            bullet->setVelocity(0, -5.2f);
-            bullet->setMoveInterval(160);
+            Herd::launchParticle(*bullet, 20 + 45 * next - Herd::particleOffsetX,
+                                 200 - Herd::particleOffsetY);
             next = (next + 1) % 6;
         }
         for (unsigned i = 0; i < pool.size(); ++i) makeStepsDue(*pool.at(i));

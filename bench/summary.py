@@ -3,9 +3,10 @@
 
 usage: summary.py frames|reaction|seen OUTPUT...
 
-Each OUTPUT file is one run, named CELL.PROVIDER.PASS (PROVIDER may be "classic", "layer" or a
-build, e.g. "layer-before"). Ratios are taken within a run and then their median over the runs, so
-that a change in the machine's load between runs touches numerator and denominator alike.
+Each OUTPUT file is one run, named CELL.PROVIDER.PASS (PROVIDER may be "classic", "layer", either
+with the name of bench/compare's build, e.g. "layer-1a2b3c4", or for seen a build, e.g. "this").
+Ratios are taken within a run and then their median over the runs, so that a change in the
+machine's load between runs touches numerator and denominator alike.
 """
 import collections
 import os

@@ -3,10 +3,10 @@
 // timer fires meanwhile, the delay from a key event's own time stamp to the game's reading of
 // the press, and reactions as the player sees them: each result against the time from the
 // animation frame that first shows the running sheep to the key event's time stamp, for this
-// site and, given BEFORE_SITE, another build's, series by series in turn. Headless Debian
-// Chromium, the pages served on 127.0.0.1.
+// site and, given OTHER_SITE (bench/compare's), another build's, series by series in turn.
+// Headless Debian Chromium, the pages served on 127.0.0.1.
 //
-// usage: node bench/web.mjs SITE_DIR [PRESSES] [BEFORE_SITE_DIR]
+// usage: node bench/web.mjs SITE_DIR [PRESSES] [OTHER_SITE_DIR OTHER_NAME]
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { compress, compressible } from "../scripts/serve-web.mjs";
@@ -15,7 +15,8 @@ import { playSeries, readableCanvas, watchOnsets } from "../tests/web/onset.mjs"
 
 const site = process.argv[2];
 const presses = Number(process.argv[3] || 75);
-const beforeSite = process.argv[4];
+const otherSite = process.argv[4];
+const otherName = process.argv[5] || "other";
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -163,7 +164,7 @@ async function seenReactions(browser, urls, count) {
 }
 
 const server = await serve(site);
-const before = beforeSite ? await serve(beforeSite) : null;
+const other = otherSite ? await serve(otherSite) : null;
 const browser = await launchBrowser();
 try {
   console.log(`Chromium ${browser.version()}, page at ${server.url}`);
@@ -200,7 +201,7 @@ try {
       ` min ${fixed(Math.min(...delays))} ms, max ${fixed(Math.max(...delays))} ms`);
   }
 
-  const builds = before ? [["after", server.url], ["before", before.url]] : [["this", server.url]];
+  const builds = [["this", server.url], ...(other ? [[otherName, other.url]] : [])];
   const seen = await seenReactions(browser, builds.map(([, url]) => url), presses);
   console.log("-- reactions seen: result less (key event time stamp less the animation frame that first shows" +
     " the running sheep), ms; the builds' series in turn");
@@ -215,5 +216,5 @@ try {
 } finally {
   await browser.close();
   await server.close();
-  await before?.close();
+  await other?.close();
 }

@@ -70,19 +70,21 @@ void Herd::update() {
         // A sixth sleeper finds no pool and gives off nothing.
         if (k < pools.size()) {
             BulletPool &pool = *pools[k];
-            if (ZemBullet *particle = pool.emit()) {
-                particle->setAlpha(particleAlpha);
-                particle->setFrameInterval(particleFrameInterval);
-                particle->setPosition(s.getX() + particleOffsetX, s.getY() + particleOffsetY);
-                particle->setVelocity(0, particleVelocityY);
-                particle->setMoveInterval(particleMoveInterval);
-            }
+            if (ZemBullet *particle = pool.emit()) launchParticle(*particle, s.getX(), s.getY());
             // Drawn right after its sheep: over it, under the sheep below.
             pool.update();
         }
         ++k;
     }
     if (targetSheep != nullptr && targetSheep->state() == Escaped) targetSheep = nullptr;
+}
+
+void Herd::launchParticle(ZemBullet &particle, int sheepX, int sheepY) {
+    particle.setAlpha(particleAlpha);
+    particle.setFrameInterval(particleFrameInterval);
+    particle.setPosition(sheepX + particleOffsetX, sheepY + particleOffsetY);
+    particle.setVelocity(0, particleVelocityY);
+    particle.setMoveInterval(particleMoveInterval);
 }
 
 void Herd::shootTarget() {

@@ -44,6 +44,9 @@ class Herd {
     static constexpr int particleOffsetY = 30;
     static constexpr float particleVelocityY = -5.2f;    // pixels per movement step, so upwards
     static constexpr Uint32 particleMoveInterval = 160;  // ms
+    // Sets off a particle a pool has just emitted as from a sleeping sheep at (sheepX, sheepY), as
+    // update() sets off every particle its pools emit.
+    static void launchParticle(ZemBullet &particle, int sheepX, int sheepY);
 
     std::vector<std::unique_ptr<Sheep>> sheep;  // index 0 is the top row
     Sheep *targetSheep = nullptr;               // the running sheep, borrowed from `sheep`

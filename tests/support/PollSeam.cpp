@@ -5,16 +5,25 @@
 
 namespace {
 
-// Made at the first observePolls and never destroyed: SDL_Quit, run at exit, may still poll.
-std::function<void(bool)> *pollObserver = nullptr;
+// Made at the first observer and never destroyed: SDL_Quit, run at exit, may still poll.
+std::function<void(const SDL_Event *)> *pollObserver = nullptr;
 
 }  // namespace
 
 namespace pollSeam {
 
-void observePolls(std::function<void(bool taken)> observer) {
-    if (pollObserver == nullptr) pollObserver = new std::function<void(bool)>;
+void observeEvents(std::function<void(const SDL_Event *taken)> observer) {
+    if (pollObserver == nullptr) pollObserver = new std::function<void(const SDL_Event *)>;
     *pollObserver = std::move(observer);
+}
+
+void observePolls(std::function<void(bool taken)> observer) {
+    if (!observer) {
+        observeEvents(nullptr);
+        return;
+    }
+    observeEvents(
+        [observer = std::move(observer)](const SDL_Event *taken) { observer(taken != nullptr); });
 }
 
 }  // namespace pollSeam
@@ -23,7 +32,7 @@ extern "C" int SDL_PollEvent(SDL_Event *event) {
     static const auto real = realFunction<decltype(&SDL_PollEvent)>("SDL_PollEvent");
     const int result = real(event);
     if (onGameThread() && pollObserver != nullptr && *pollObserver) {
-        (*pollObserver)(result != 0 && event != nullptr);
+        (*pollObserver)(result != 0 ? event : nullptr);
     }
     return result;
 }

@@ -13,6 +13,9 @@ namespace pollSeam {
 
 // Runs after every poll of the game's thread; nullptr stops observing.
 void observePolls(std::function<void(bool taken)> observer);
+// The same, shown the event taken (nullptr when the poll took none), e.g. to time a key's arrival.
+// There is one observer: either call replaces the other's.
+void observeEvents(std::function<void(const SDL_Event *taken)> observer);
 
 }  // namespace pollSeam
 
