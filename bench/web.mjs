@@ -3,17 +3,26 @@
 // timer fires meanwhile, the delay from a key event's own time stamp to the game's reading of
 // the press, and reactions as the player sees them: each result against the time from the
 // animation frame that first shows the running sheep to the key event's time stamp, for this
-// site and, given OTHER_SITE (bench/compare's), another build's, series by series in turn.
+// site and, given OTHER_SITE (bench/compare's), another build's, series by series in turn; and the
+// processor time of the browser's processes on the instructions, in trials and hidden, for the
+// players' page of this build, of the other build, and for the floor of any page that redraws a
+// 320x240 picture at every display frame (bench/floor), in the same run, in turn.
 // Headless Debian Chromium, the pages served on 127.0.0.1.
 //
 // usage: node bench/web.mjs SITE_DIR [PRESSES] [OTHER_SITE_DIR OTHER_NAME]
-import { readdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { compress, compressible } from "../scripts/serve-web.mjs";
-import { launchBrowser, openAtInstructions, serve } from "../tests/web/browser.mjs";
+import { installHiding, launchBrowser, openAtInstructions, openGame, root, serve } from "../tests/web/browser.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "../tests/web/onset.mjs";
 
 const site = process.argv[2];
+// The players' page beside a test site, as scripts/web serves it; the site itself where there is
+// none.
+const playersSite = (testSite) => {
+  const players = join(testSite, "..", "site");
+  return existsSync(join(players, "index.html")) ? players : testSite;
+};
 const presses = Number(process.argv[3] || 75);
 const otherSite = process.argv[4];
 const otherName = process.argv[5] || "other";
@@ -134,6 +143,65 @@ async function pressDelays(browser, url, count) {
   return counted.map((n) => ({ total: reads[n] - stamps[n], browser: dispatched[n] - stamps[n], game: reads[n] - dispatched[n] }));
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Processor time, s, of this program's descendants: the browser's processes, as /proc has them
+// now (a process that ended meanwhile takes its time with it: the browser keeps its own).
+function browserProcessTime() {
+  const parents = new Map();
+  const ticks = new Map();
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parents.set(Number(name), Number(fields[1]));
+      ticks.set(Number(name), Number(fields[11]) + Number(fields[12])); // utime + stime
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  for (const [pid, time] of ticks) {
+    for (let up = parents.get(pid); up !== undefined && up > 1; up = parents.get(up)) {
+      if (up === process.pid) {
+        total += time;
+        break;
+      }
+    }
+  }
+  return total / 100; // USER_HZ
+}
+
+// The share of a core the browser's processes take over 10 s of a page in one phase: on the
+// instructions, in trials (left by Space: grazing, bolting, escapes, pauses), or in trials with
+// the page hidden (stood in for by browser.mjs's installHiding: a headless browser never hides a
+// page). A browser of its own for each measurement, so that nothing of another page runs on.
+async function processorShare(url, phase) {
+  const browser = await launchBrowser();
+  try {
+    const { page, close } = await openGame(browser, url);
+    await sleep(3000); // loaded and at the instructions
+    if (phase !== "instructions") {
+      await page.keyboard.press("Space");
+      await sleep(1000);
+    }
+    if (phase === "hidden") {
+      await page.evaluate(installHiding);
+      await page.evaluate(() => window.meadowHiding.hide());
+      await sleep(500);
+    }
+    const before = browserProcessTime();
+    const start = performance.now();
+    await sleep(10000);
+    const share = (browserProcessTime() - before) / ((performance.now() - start) / 1000);
+    await close();
+    return share;
+  } finally {
+    await browser.close();
+  }
+}
+
 const escape = 750; // the result of a trial whose sheep ran off
 const falseStart = 999; // of a press the game took before the release
 
@@ -176,7 +244,7 @@ try {
     ` (min ${fixed(Math.min(...starts), 0)}, max ${fixed(Math.max(...starts), 0)})`);
 
   console.log("-- frames of a trial's loop per way of yielding, 3 rounds taking turns; page timers' lateness");
-  const kinds = ["message", "scheduler", "timeout", "sleep"];
+  const kinds = ["frame", "message", "scheduler", "timeout", "sleep"];
   const runs = Object.fromEntries(kinds.map((kind) => [kind, []]));
   for (let round = 0; round < 3; ++round) {
     for (const kind of kinds) runs[kind].push(await frameRate(browser, server.url, kind));
@@ -213,6 +281,35 @@ try {
       ` median ${fixed(median(errors))} ms, min ${fixed(Math.min(...errors))} ms, max ${fixed(Math.max(...errors))} ms;` +
       ` ${escapes} escapes and ${falseStarts} false starts left out`);
   });
+
+  const floor = await serve(join(root, "bench", "floor"));
+  const players = await serve(playersSite(site));
+  const otherPlayers = otherSite ? await serve(playersSite(otherSite)) : null;
+  try {
+    const pages = [["floor", floor.url], ["this", players.url], ...(otherPlayers ? [[otherName, otherPlayers.url]] : [])];
+    const phases = ["instructions", "trials", "hidden"];
+    const shares = Object.fromEntries(pages.map(([name]) => [name, Object.fromEntries(phases.map((phase) => [phase, []]))]));
+    // Three rounds, the pages and phases in turn within each.
+    for (let round = 0; round < 3; ++round) {
+      for (const phase of phases) {
+        for (const [name, url] of pages) shares[name][phase].push(await processorShare(url, phase));
+      }
+    }
+    console.log("-- processor time of the browser's processes over 10 s, % of a core, median of 3 runs [min-max];" +
+      " floor: a 320x240 picture redrawn at every animation frame; hidden: its animation frames held");
+    for (const [name] of pages) {
+      const cells = phases.map((phase) => {
+        const values = shares[name][phase].map((share) => 100 * share);
+        return `${phase} ${fixed(median(values), 1)} [${fixed(Math.min(...values), 1)}-${fixed(Math.max(...values), 1)}]`;
+      });
+      const ratio = median(shares[name].trials) / median(shares.floor.trials);
+      console.log(`${name.padEnd(8)} ${cells.join(", ")}; trials ${fixed(ratio)} x the floor's`);
+    }
+  } finally {
+    await floor.close();
+    await players.close();
+    await otherPlayers?.close();
+  }
 } finally {
   await browser.close();
   await server.close();

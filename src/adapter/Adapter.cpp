@@ -76,6 +76,9 @@ void delay(Uint32 ms) {
 
 int blitSurface(SDL_Surface *source, const Rect *sourceRect, SDL_Surface *destination,
                 Rect *destinationRect) {
+    // A frame that nobody will see: its picture is drawn over before the screen shows one. The
+    // game reads no blit's rectangle back, and the frame's state is all in the sprites.
+    if (destination == screen && !host::drawingShown()) return 0;
     SDL_Rect from;
     if (sourceRect != nullptr) from = {sourceRect->x, sourceRect->y, sourceRect->w, sourceRect->h};
     // SDL 1.2 takes only the corner of the destination; the size comes from the source.

@@ -36,7 +36,8 @@ struct Rect {
 };
 
 // SDL_BlitSurface with SDL 1.2's rectangles; like SDL 1.2 it leaves the blitted part, after
-// clipping, in `destination`.
+// clipping, in `destination`. A blit to the screen in a frame the platform will never show is left
+// out, `destination` as it was.
 int blitSurface(SDL_Surface *source, const Rect *sourceRect, SDL_Surface *destination,
                 Rect *destinationRect);
 

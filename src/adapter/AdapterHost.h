@@ -19,6 +19,10 @@ void pressTaken();
 bool due(const SDL_Event &event);
 // Runs after SDL_Delay.
 void slept();
+// Whether what the game draws on the screen now can still be shown: false where the platform is
+// sure to have the game draw another frame over it before it shows one, so that the blits to the
+// screen are left out (a catch-up frame in the browser).
+bool drawingShown();
 // The game's clock, which SDL_GetTicks reads for it: ms from the platform's origin.
 Uint32 ticks();
 // The mixer's smallest chunk, sample frames: Mix_OpenAudio asks for at least this many.

@@ -182,3 +182,38 @@ export async function openAtInstructions(browser, url, { screens = {}, init, tou
   await waitForScreen(game.page, "instructions", "the instructions screen", { seconds: 30 });
   return game;
 }
+
+// For page.evaluate: the game's flips counted at every animation frame of a watcher's own, and a
+// switch that hides the page as a browser hides a page in the background (a headless browser
+// never does): its animation frames are held until it shows again, and document.hidden and
+// visibilityState say so, with the visibilitychange event a browser sends.
+export function installHiding() {
+  const watch = { flips: 0, frames: [], held: [], hidden: false };
+  window.meadowHiding = watch;
+  // The test site's hook of every frame, drawn or not; a page without it (the players' site,
+  // another page) has its animation frames held all the same.
+  if (typeof Module !== "undefined") {
+    Module.meadowOnFrame = () => {
+      ++watch.flips;
+    };
+  }
+  const frame = requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => (watch.hidden ? watch.held.push(callback) : frame(callback));
+  Object.defineProperty(document, "hidden", { configurable: true, get: () => watch.hidden });
+  Object.defineProperty(document, "visibilityState", {
+    configurable: true,
+    get: () => (watch.hidden ? "hidden" : "visible"),
+  });
+  const count = (time) => {
+    watch.frames.push({ time, flips: watch.flips, hidden: watch.hidden });
+    frame(count);
+  };
+  frame(count);
+  const turn = (hidden) => {
+    watch.hidden = hidden;
+    document.dispatchEvent(new Event("visibilitychange"));
+    if (!hidden) for (const callback of watch.held.splice(0)) frame(callback);
+  };
+  watch.hide = () => turn(true);
+  watch.show = () => turn(false);
+}

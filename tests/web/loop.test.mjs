@@ -1,47 +1,15 @@
 // The browser's loop: one game frame for each millisecond of the page's clock, run at the page's
 // animation frames. A hidden page has none and so runs no frame; back in front, the game goes on
-// from the present, without a burst of the frames it missed. A page's hiding is stood in for here
-// (a headless browser never hides its pages): its animation frames are held, as a hidden page's
-// are, and document.hidden says so, with the visibilitychange event a browser sends.
+// from the present, without a burst of the frames it missed. A page's hiding is stood in for
+// (browser.mjs's installHiding): a headless browser never hides its pages.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { openAtInstructions, servedInBrowser } from "./browser.mjs";
+import { installHiding, openAtInstructions, servedInBrowser } from "./browser.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 const served = servedInBrowser(site);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// In the page: the game's flips counted at every animation frame of the watcher's own, and the
-// switch that hides the page.
-function installHiding() {
-  const watch = { flips: 0, frames: [], held: [], hidden: false };
-  window.meadowHiding = watch;
-  const before = Module.meadowOnFlip;
-  Module.meadowOnFlip = (...flip) => {
-    ++watch.flips;
-    if (before) before(...flip);
-  };
-  const frame = requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => (watch.hidden ? watch.held.push(callback) : frame(callback));
-  Object.defineProperty(document, "hidden", { configurable: true, get: () => watch.hidden });
-  Object.defineProperty(document, "visibilityState", {
-    configurable: true,
-    get: () => (watch.hidden ? "hidden" : "visible"),
-  });
-  const count = (time) => {
-    watch.frames.push({ time, flips: watch.flips, hidden: watch.hidden });
-    frame(count);
-  };
-  frame(count);
-  const turn = (hidden) => {
-    watch.hidden = hidden;
-    document.dispatchEvent(new Event("visibilitychange"));
-    if (!hidden) for (const callback of watch.held.splice(0)) frame(callback);
-  };
-  watch.hide = () => turn(true);
-  watch.show = () => turn(false);
-}
 
 test("a hidden page runs no frame of the game, and back in front the game goes on without a burst", async () => {
   const game = await openAtInstructions(served.browser, served.url);

@@ -48,9 +48,10 @@ EM_JS(int, meadow_yield_by_sleep, (), { return Module.meadowYieldKind === "sleep
 // compare with the browser event's own time stamp.
 EM_JS(void, meadow_press_read, (), { Module.meadowPressRead(); });
 
-// Each flip, with the screen's RGB565 pixels (320 x 240, rows of 640 bytes), for the tests and
-// the benchmark that watch the game frame by frame.
-EM_JS(void, meadow_flipped, (const void *pixels), { Module.meadowFlipped(pixels); });
+// Each flip, with the screen's RGB565 pixels (320 x 240, rows of 640 bytes) and whether the frame
+// drew them all (a catch-up frame that no one sees draws nothing), for the tests and the
+// benchmark that watch the game frame by frame.
+EM_JS(void, meadow_flipped, (const void *pixels, int drawn), { Module.meadowFlipped(pixels, drawn); });
 #endif
 
 // clang-format on
@@ -60,6 +61,12 @@ namespace {
 // SDL 2's event filter, run as SDL queues an event: the event takes its moment on the page's clock
 // in common.timestamp, which SDL 1.2's events leave to us: a press's time for WebPlatform.cpp,
 // and for every event when the game's clock may take it.
+// Whether the game has not slept since it last waited at a flip: its frames then run back to back
+// up to the page's clock, and only a yield at a flip, after a frame drawn in full, lets the page
+// draw. A sleep (the splash screens') lets the page draw whatever was flipped last.
+bool sinceFlipWait = false;
+bool leftOut = false;  // whether a blit to the screen was left out since the last flip
+
 int stamp(void *, SDL_Event *event) {
     event->common.timestamp = static_cast<Uint32>(meadow_event_time());
     return 1;
@@ -91,11 +98,12 @@ void flipped(const SDL_Surface &screen) {
     (void)stamping;
     meadow_screen_flipped(screen.pixels, screen.pitch, screen.w, screen.h);
 #ifdef MEADOW_WEB_HOOKS
-    meadow_flipped(screen.pixels);
+    meadow_flipped(screen.pixels, leftOut ? 0 : 1);
     static const bool bySleep = meadow_yield_by_sleep() != 0;
 #else
     constexpr bool bySleep = false;
 #endif
+    leftOut = false;
     GameClock &clock = gameClock();
     if (clock.caughtUp(pageClockMs())) {
         if (bySleep) {
@@ -103,6 +111,7 @@ void flipped(const SDL_Surface &screen) {
         } else {
             meadow_yield();
         }
+        sinceFlipWait = true;
     }
     clock.advance(pageClockMs(), meadow_was_hidden() != 0);
 }
@@ -111,7 +120,16 @@ bool due(const SDL_Event &event) {
     return gameClock().reached(event.common.timestamp);
 }
 
+bool drawingShown() {
+    // Behind the page's clock, the game runs another frame before it waits at a flip again: only
+    // a frame caught up with the page (and so the last one of a catch-up) can reach the canvas.
+    const bool shown = !sinceFlipWait || gameClock().caughtUp(pageClockMs());
+    leftOut = leftOut || !shown;
+    return shown;
+}
+
 void slept() {
+    sinceFlipWait = false;
     meadow_slept();
     gameClock().toPresent(pageClockMs());
 }

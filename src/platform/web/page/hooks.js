@@ -46,8 +46,11 @@ Module["meadowPressRead"] = function () {
   if (Module["meadowOnPressRead"]) Module["meadowOnPressRead"](performance.now());
 };
 
-// Called at every flip with the address of the screen's pixels in the game's memory:
-// Module.meadowOnFlip, when the page has set it, gets them with the time (performance.now, ms).
-Module["meadowFlipped"] = function (pixels) {
-  if (Module["meadowOnFlip"]) Module["meadowOnFlip"](pixels, performance.now());
+// Called at every flip with the address of the screen's pixels in the game's memory and whether
+// the frame drew them: Module.meadowOnFlip, when the page has set it, gets each drawn frame's
+// with the time (performance.now, ms); Module.meadowOnFrame every frame's time, drawn or not (a
+// catch-up frame that no one sees draws nothing).
+Module["meadowFlipped"] = function (pixels, drawn) {
+  if (Module["meadowOnFrame"]) Module["meadowOnFrame"](performance.now());
+  if (drawn && Module["meadowOnFlip"]) Module["meadowOnFlip"](pixels, performance.now());
 };
