@@ -28,6 +28,11 @@ Module["meadowScreen"] = (function () {
     } else if (hiddenSpans.length > 0 && hiddenSpans[hiddenSpans.length - 1].to === null) {
       hiddenSpans[hiddenSpans.length - 1].to = performance.now();
     }
+    // The game runs no frame while the page is hidden, so starts no sound: SDL 2's WebAudio mixes
+    // nothing but silence meanwhile, a callback every 256 samples. Back in front it goes on (or
+    // stays as the browser's autoplay rules keep it until the player's first press).
+    var audio = Module["SDL2"] && Module["SDL2"].audioContext;
+    if (audio) (document.hidden ? audio.suspend() : audio.resume()).catch(function () {});
   });
   // RGB565 to the canvas's RGBA, each channel's high bits repeated below it as SDL does.
   function draw(time) {
