@@ -158,12 +158,12 @@ export async function playSeries(page, delays, { seconds = 30, busyMs = 0 } = {}
       await new Promise((resolve) => setTimeout(resolve, Math.min(10, busyMs / 4)));
     }
     await page.keyboard.press("Space");
-    await page.waitForFunction((stamps) => window.meadowSeen.stamps.length > stamps, stamps);
+    await page.waitForFunction((stamps) => window.meadowSeen.stamps.length > stamps, {}, stamps);
     since = await lastStamp();
     const trial = { onset, stamp: since };
     if (busyMs > 0) {
       // The game takes the press after the page's first listener has stamped it.
-      await page.waitForFunction((reads) => window.meadowSeen.reads.length > reads, reads);
+      await page.waitForFunction((reads) => window.meadowSeen.reads.length > reads, {}, reads);
       trial.read = await page.evaluate((reads) => window.meadowSeen.reads[reads], reads);
     }
     trials.push(trial);
