@@ -7,11 +7,13 @@
 // processor time of the browser's processes on the instructions, in trials and hidden, for the
 // players' page of this build, of the other build, and for the floor of any page that redraws a
 // 320x240 picture at every display frame (bench/floor), in the same run, in turn.
-// Headless Debian Chromium, the pages served on 127.0.0.1.
+// Headless Debian Chromium (or Firefox ESR with MEADOW_BROWSER=firefox, tests/web/browser.mjs), the
+// pages served on 127.0.0.1.
 //
 // usage: node bench/web.mjs SITE_DIR [PRESSES] [OTHER_SITE_DIR OTHER_NAME]
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { compress, compressible } from "../scripts/serve-web.mjs";
 import { installHiding, launchBrowser, openAtInstructions, openGame, root, serve } from "../tests/web/browser.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "../tests/web/onset.mjs";
@@ -84,7 +86,7 @@ async function frameRate(browser, url, kind) {
   const game = await openAtInstructions(browser, `${url}?yield=${kind}`);
   const { page } = game;
   await page.keyboard.press("Space"); // the first trial starts: 1.6 s at least before a sheep bolts
-  await page.waitForTimeout(100);
+  await sleep(100);
   const result = await page.evaluate((measured) => new Promise((resolve) => {
     const flips = [];
     Module.meadowOnFlip = (pixels, now) => flips.push(now);
@@ -101,7 +103,7 @@ async function frameRate(browser, url, kind) {
   return result;
 }
 
-// Space presses sent through Chromium's input pipeline while trials and pauses run: a false start
+// Space presses sent through the browser's input pipeline while trials and pauses run: a false start
 // then four presses in its pause, trial after trial; each press's delay from its event's time stamp
 // to the game's taking it from the queue.
 async function pressDelays(browser, url, count) {
@@ -118,7 +120,7 @@ async function pressDelays(browser, url, count) {
     Module.meadowOnPressRead = (now) => window.meadowReads.push(now);
   });
   await page.keyboard.press("Space"); // leaves the instructions: not counted
-  await page.waitForTimeout(200);
+  await sleep(200);
   const counted = [];
   let sent = 1;
   while (counted.length < count) {
@@ -126,16 +128,16 @@ async function pressDelays(browser, url, count) {
       for (let k = 0; k < 5 && counted.length < count; ++k) {
         counted.push(sent++);
         await page.keyboard.press("Space");
-        await page.waitForTimeout(250 + Math.random() * 100);
+        await sleep(250 + Math.random() * 100);
       }
-      await page.waitForTimeout(400); // the 1.5 s pause over: the next press is a false start
+      await sleep(400); // the 1.5 s pause over: the next press is a false start
     }
-    await page.waitForTimeout(800); // the score screen: its leaving press is not counted
+    await sleep(800); // the score screen: its leaving press is not counted
     await page.keyboard.press("Space");
     sent++;
-    await page.waitForTimeout(200);
+    await sleep(200);
   }
-  await page.waitForTimeout(200);
+  await sleep(200);
   const { stamps, dispatched, reads } = await page.evaluate(() =>
     ({ stamps: window.meadowStamps, dispatched: window.meadowDispatched, reads: window.meadowReads }));
   await game.close();
@@ -235,7 +237,7 @@ const server = await serve(site);
 const other = otherSite ? await serve(otherSite) : null;
 const browser = await launchBrowser();
 try {
-  console.log(`Chromium ${browser.version()}, page at ${server.url}`);
+  console.log(`${await browser.version()}, page at ${server.url}`);
   await downloadSize();
 
   const starts = [];

@@ -57,9 +57,10 @@ PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream "${LAUNCHER_PACKAGES[@]}"
     autopkgtest piuparts debootstrap diffoscope-minimal)
 
 # What the web build (scripts/web-build) and its browser tests need: Debian's emscripten, cmake,
-# dpkg-dev for apt-get source, and Chromium with node to drive it (the npm package playwright-core,
-# without a browser download). npm comes with ensure_npm.
-WEB_PACKAGES=(emscripten cmake make dpkg-dev python3 chromium nodejs)
+# dpkg-dev for apt-get source, Chromium and Firefox ESR with node to drive them (the npm package
+# puppeteer-core, without a browser download), and PulseAudio, whose null sink is headless
+# Firefox's sound device (tests/web/browser.mjs). npm comes with ensure_npm.
+WEB_PACKAGES=(emscripten cmake make dpkg-dev python3 chromium firefox-esr pulseaudio nodejs)
 
 # ensure_npm: Debian's npm, unless the node installed already brings its own (a node from
 # elsewhere conflicts with Debian's npm package).

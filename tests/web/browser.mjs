@@ -1,10 +1,14 @@
-// What the browser tests and the web benchmark share: Debian's Chromium driven by playwright-core,
-// the page served by scripts/serve-web.mjs, and the game's screen read as RGB565 pixels.
-import { readFileSync } from "node:fs";
+// What the browser tests and the web benchmark share: the browser, Debian's Chromium or Firefox ESR
+// (MEADOW_BROWSER), driven by puppeteer-core, the page served by scripts/serve-web.mjs, and the
+// game's screen read as RGB565 pixels.
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, before } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import puppeteer from "puppeteer-core";
 import { serve } from "../../scripts/serve-web.mjs";
 
 export { serve };
@@ -13,22 +17,183 @@ export const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 export const dataDir = join(root, "data");
 export const width = 320; // the game's screen, pixels
 
-// Headless, and none of Chromium's own network traffic, which this machine's network refuses.
-export function launchBrowser() {
-  return chromium.launch({
-    executablePath: process.env.MEADOW_CHROMIUM || "/usr/bin/chromium",
-    args: [
-      "--no-sandbox",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--disable-background-timer-throttling",
-      "--disable-renderer-backgrounding",
-    ],
+// The engine the tests run on: MEADOW_BROWSER=chromium (the default) or firefox, each Debian's
+// own build; MEADOW_CHROMIUM or MEADOW_FIREFOX names another executable.
+const executables = {
+  chromium: process.env.MEADOW_CHROMIUM || "/usr/bin/chromium",
+  firefox: process.env.MEADOW_FIREFOX || "/usr/bin/firefox-esr",
+};
+export const engine = process.env.MEADOW_BROWSER || "chromium";
+if (!executables[engine]) {
+  throw new Error(`MEADOW_BROWSER=${engine} is none of ${Object.keys(executables).join(", ")}`);
+}
+export const isFirefox = engine === "firefox";
+
+// None of Chromium's own network traffic, which this machine's network refuses: what it would
+// look up (its update and account services, whatever the switches leave on) is not found, but the
+// page's address, which needs no lookup. Its sandbox cannot start as root.
+const chromiumArgs = [
+  ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
+  "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--disable-background-timer-throttling",
+  "--disable-renderer-backgrounding",
+];
+
+// Firefox's own traffic that puppeteer's profile (a fresh one each launch) leaves on: telemetry,
+// the captive portal and connectivity checks, safe browsing's lists, DNS over HTTPS, push,
+// prefetching, system add-on updates, the region lookup, certificate checks. Whatever is left
+// (its remote settings) finds every name at 127.0.0.1, without a lookup, and goes no further.
+const firefoxPrefs = {
+  "network.dns.forceResolve": "127.0.0.1",
+  "app.update.auto": false,
+  "app.update.enabled": false,
+  "app.normandy.enabled": false,
+  "app.shield.optoutstudies.enabled": false,
+  "toolkit.telemetry.enabled": false,
+  "toolkit.telemetry.unified": false,
+  "toolkit.telemetry.archive.enabled": false,
+  "toolkit.telemetry.server": "",
+  "toolkit.telemetry.newProfilePing.enabled": false,
+  "toolkit.telemetry.shutdownPingSender.enabled": false,
+  "toolkit.telemetry.firstShutdownPing.enabled": false,
+  "toolkit.telemetry.updatePing.enabled": false,
+  "toolkit.telemetry.bhrPing.enabled": false,
+  "toolkit.coverage.opt-out": true,
+  "toolkit.coverage.endpoint.base": "",
+  "datareporting.usage.uploadEnabled": false,
+  "browser.ping-centre.telemetry": false,
+  "browser.newtabpage.activity-stream.telemetry": false,
+  "browser.newtabpage.activity-stream.feeds.telemetry": false,
+  "browser.newtabpage.activity-stream.feeds.snippets": false,
+  "browser.newtabpage.activity-stream.showSponsored": false,
+  "browser.topsites.contile.enabled": false,
+  "browser.discovery.enabled": false,
+  "network.captive-portal-service.enabled": false,
+  "captivedetect.canonicalURL": "",
+  "network.connectivity-service.enabled": false,
+  "network.trr.mode": 5,
+  "network.dns.disablePrefetch": true,
+  "network.prefetch-next": false,
+  "network.predictor.enabled": false,
+  "browser.safebrowsing.downloads.remote.enabled": false,
+  "browser.safebrowsing.provider.google.updateURL": "",
+  "browser.safebrowsing.provider.google4.updateURL": "",
+  "browser.safebrowsing.provider.mozilla.updateURL": "",
+  "dom.push.enabled": false,
+  "dom.push.connection.enabled": false,
+  "extensions.systemAddon.update.enabled": false,
+  "extensions.blocklist.enabled": false,
+  "media.gmp-gmpopenh264.enabled": false,
+  "media.gmp-widevinecdm.enabled": false,
+  "browser.region.network.url": "",
+  "browser.region.update.enabled": false,
+  "geo.provider.network.url": "",
+  "security.OCSP.enabled": 0,
+  "security.remote_settings.crlite_filters.enabled": false,
+  "security.remote_settings.intermediates.enabled": false,
+  "messaging-system.rsexperimentloader.enabled": false,
+};
+
+// Firefox's touch screen, which its WebDriver BiDi cannot emulate page by page: touch events on,
+// the primary and only pointer coarse (1, without hover), as on a phone.
+const firefoxTouchPrefs = {
+  "dom.w3c_touch_events.enabled": 1,
+  "ui.primaryPointerCapabilities": 1,
+  "ui.allPointerCapabilities": 1,
+  "dom.maxtouchpoints.testing.value": 1,
+};
+
+// A sound device for Firefox, which headless has none of its own (Chromium's does): a private
+// PulseAudio server that plays into a null sink, on a socket in a folder of its own; `env` points
+// the browser at it.
+async function soundServer() {
+  const dir = mkdtempSync(join(tmpdir(), "meadow-sound-"));
+  const socket = join(dir, "socket");
+  const script = join(dir, "null.pa");
+  writeFileSync(script, "load-module module-null-sink sink_name=meadow\n" +
+    `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1\n`);
+  const server = spawn("pulseaudio", ["-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
+    "--use-pid-file=no", "--disable-shm=yes"], {
+    env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir }, stdio: ["ignore", "ignore", "pipe"],
+  });
+  let messages = "";
+  server.stderr.on("data", (data) => (messages += data));
+  const ended = new Promise((resolve) => {
+    server.on("error", (error) => resolve(error.message));
+    server.on("exit", (code, signal) => resolve(`exit ${code ?? signal}`));
+  });
+  let failed = null;
+  ended.then((why) => (failed = why));
+  // Not left behind by a test process that ends without closing its browser.
+  const orphaned = () => server.kill();
+  process.on("exit", orphaned);
+  const close = async () => {
+    process.off("exit", orphaned);
+    if (failed === null) {
+      server.kill();
+      await ended;
+    }
+    rmSync(dir, { recursive: true, force: true });
+  };
+  for (let waited = 0; !existsSync(socket); waited += 20) {
+    if (failed !== null || waited >= 10000) {
+      await close();
+      throw new Error(`no sound server for Firefox (pulseaudio, scripts/deps.sh's WEB_PACKAGES): ${failed ?? "no socket in 10 s"}` +
+        `\n${messages}`);
+    }
+    await sleep(20);
+  }
+  return { env: { PULSE_SERVER: `unix:${socket}` }, close };
+}
+
+// Headless and without network traffic of its own: Chromium over the DevTools protocol, Firefox
+// over WebDriver BiDi with `sound` (soundServer); `touch`, for Firefox, a touch screen.
+function launchEngine({ touch = false, sound } = {}) {
+  const common = { executablePath: executables[engine], headless: true, defaultViewport: null };
+  if (engine === "chromium") return puppeteer.launch({ ...common, browser: "chrome", args: chromiumArgs });
+  return puppeteer.launch({
+    ...common, browser: "firefox", protocol: "webDriverBiDi", env: { ...process.env, ...sound.env },
+    extraPrefsFirefox: { ...firefoxPrefs, ...(touch ? firefoxTouchPrefs : {}) },
   });
 }
+
+// The browser, launched: `newPage` opens a page in a context of its own, `size` CSS pixels at
+// device scale `scale`, on a touch screen when `touch` is true (Chromium emulates one per page;
+// for Firefox a second browser with a touch screen is launched the first time one is asked for).
+export async function launchBrowser() {
+  const sound = isFirefox ? await soundServer() : null;
+  const launched = { plain: launchEngine({ sound }) };
+  try {
+    await launched.plain;
+  } catch (error) {
+    await sound?.close();
+    throw error;
+  }
+  return {
+    version: async () => (await launched.plain).version(),
+    async newPage({ size = { width: 1280, height: 1000 }, scale = 1, touch = false } = {}) {
+      if (touch && isFirefox) launched.touch ??= launchEngine({ touch, sound });
+      const browser = await launched[touch && isFirefox ? "touch" : "plain"];
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport({ ...size, deviceScaleFactor: scale, ...(isFirefox ? {} : { hasTouch: touch }) });
+      return { page, close: () => context.close() };
+    },
+    close: async () => {
+      const closed = await Promise.allSettled(Object.values(launched).map(async (browser) => (await browser).close()));
+      await sound?.close();
+      for (const { status, reason } of closed) if (status === "rejected") throw reason;
+    },
+  };
+}
+
+// A new size for the page's viewport, CSS pixels, at the scale it has.
+export const resize = (page, size) => page.setViewport({ ...page.viewport(), ...size });
 
 // For a test file: the site served and a browser launched before its tests, both closed after
 // them. The returned object's `browser` and `url` are set from the first test on.
@@ -47,11 +212,11 @@ export function servedInBrowser(site) {
   return served;
 }
 
-// Opens the page in a fresh context, with a touchscreen when `touch` is true; `errors` collects
-// what the console shows as errors and the page's uncaught exceptions, `log` every console line.
-export async function openGame(browser, url, { init, touch = false } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 1000 }, hasTouch: touch });
-  const page = await context.newPage();
+// Opens the page in a fresh context (newPage's `size`, `scale` and `touch`); `init` runs before
+// the page's scripts; `errors` collects what the console shows as errors and the page's uncaught
+// exceptions, `log` every console line.
+export async function openGame(browser, url, { init, ...options } = {}) {
+  const { page, close } = await browser.newPage(options);
   const errors = [];
   const log = [];
   page.on("console", (message) => {
@@ -59,9 +224,9 @@ export async function openGame(browser, url, { init, touch = false } = {}) {
     if (message.type() === "error") errors.push(message.text());
   });
   page.on("pageerror", (error) => errors.push(String(error)));
-  if (init) await page.addInitScript(init);
+  if (init) await page.evaluateOnNewDocument(init);
   await page.goto(url);
-  return { page, errors, log, close: () => context.close() };
+  return { page, errors, log, close };
 }
 
 // A 24-bit BMP (bottom-up or top-down) as { width, height, rgb565 }.
@@ -100,6 +265,17 @@ function installScreens() {
     }
     return out;
   };
+  // RGB565 pixels to and from browser.mjs's text (fromText, toText).
+  window.meadowFromText = (text) => {
+    const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    return new Uint16Array(bytes.buffer);
+  };
+  window.meadowToText = (pixels) => {
+    const bytes = new Uint8Array(pixels.buffer, pixels.byteOffset, pixels.byteLength);
+    let text = "";
+    for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+    return btoa(text);
+  };
   // Pixels of `shown` (the canvas by default) unlike screen `name` inside `area` (the whole
   // screen by default).
   window.meadowDiffering = (name, area, shown = window.meadowCanvas565()) => {
@@ -113,29 +289,41 @@ function installScreens() {
   };
 }
 
+// RGB565 pixels as they cross between the test and the page: base64 of their little-endian
+// bytes, a few hundred kB a screen where a list of numbers is megabytes over WebDriver BiDi.
+const toText = (rgb565) => Buffer.from(rgb565.buffer, rgb565.byteOffset, rgb565.byteLength).toString("base64");
+const fromText = (text) => {
+  const bytes = Buffer.from(text, "base64");
+  return new Uint16Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+};
+
 // Gives the page screen `name`: RGB565 pixels, or the canvas as it is now when none are given.
 export async function setScreen(page, name, rgb565) {
   await page.evaluate(installScreens);
-  await page.evaluate(([name, pixels]) => {
-    window.meadowScreens[name] = pixels ? Uint16Array.from(pixels) : window.meadowCanvas565();
-  }, [name, rgb565 ? Array.from(rgb565) : null]);
+  await page.evaluate((name, text) => {
+    window.meadowScreens[name] = text === null ? window.meadowCanvas565() : window.meadowFromText(text);
+  }, name, rgb565 ? toText(rgb565) : null);
+}
+
+// Screen `name` kept in the page, or the canvas as RGB565 when no name is given, brought back.
+export async function keptScreen(page, name) {
+  await page.evaluate(installScreens);
+  return fromText(await page.evaluate((name) =>
+    window.meadowToText(name === null ? window.meadowCanvas565() : window.meadowScreens[name]), name ?? null));
 }
 
 // The canvas as RGB565, brought back from the page.
-export async function canvas565(page) {
-  await page.evaluate(installScreens);
-  return Uint16Array.from(await page.evaluate(() => Array.from(window.meadowCanvas565())));
-}
+export const canvas565 = (page) => keptScreen(page);
 
 // Waits until the canvas inside `area` is like screen `name` (at most `atMost` pixels differ) or,
 // with `same` false, is not; throws after `seconds` with how many pixels differed last.
 export async function waitForScreen(page, name, what, { seconds = 20, area, same = true, atMost = 0 } = {}) {
   try {
     await page.waitForFunction(
-      ([name, area, same, atMost]) => (window.meadowDiffering(name, area) <= atMost) === same,
-      [name, area, same, atMost], { polling: 10, timeout: seconds * 1000 });
+      (name, area, same, atMost) => (window.meadowDiffering(name, area) <= atMost) === same,
+      { polling: 10, timeout: seconds * 1000 }, name, area ?? null, same, atMost);
   } catch (error) {
-    const differing = await page.evaluate(([name, area]) => window.meadowDiffering(name, area), [name, area]);
+    const differing = await page.evaluate((name, area) => window.meadowDiffering(name, area), name, area ?? null);
     throw new Error(`${what}: not within ${seconds} s; ${differing} pixels differ from "${name}"`);
   }
 }
@@ -174,9 +362,9 @@ export function readFirstResult(screen) {
 }
 
 // Opens the page with the instructions screen and `screens` (name: RGB565 pixels) to compare the
-// canvas with, and waits for the instructions; `init` and `touch` as for openGame.
-export async function openAtInstructions(browser, url, { screens = {}, init, touch } = {}) {
-  const game = await openGame(browser, url, { init, touch });
+// canvas with, and waits for the instructions; the other options as for openGame.
+export async function openAtInstructions(browser, url, { screens = {}, ...options } = {}) {
+  const game = await openGame(browser, url, options);
   await setScreen(game.page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
   for (const [name, pixels] of Object.entries(screens)) await setScreen(game.page, name, pixels);
   await waitForScreen(game.page, "instructions", "the instructions screen", { seconds: 30 });

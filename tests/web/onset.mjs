@@ -52,16 +52,30 @@ function installOnsets([frames, lastX, band]) {
   }, true);
   // The test site's hook: when the game took each press from its queue.
   if (typeof Module !== "undefined") Module.meadowOnPressRead = (now) => seen.reads.push(now);
-  // A frame's band matches where 95 % of its pixels do: "zzz" particles may cover a few. Two of
-  // four pixels spread over the band come first, to pass over most places at once.
+  // A pixel a "zzz" particle covers: bluer than red by 16 of 255 or more, as zzz.bmp's blues
+  // blended over anything are and no running sheep's colour is. A sleeping sheep's particles rise
+  // over the next runners; where the first picture of one comes late (a slow animation frame), it
+  // may be under them.
+  const covered = (pixel) => (pixel & 31) - (pixel >> 11) >= 2;
+  // A frame's band matches where 95 % of its pixels do, those covered by particles aside (half of
+  // them at most). Two of four pixels spread over the band, alike or covered, come first, to pass
+  // over most places at once.
   const matches = (pixels, at, { offsets, colours }) => {
     const n = offsets.length;
     let quick = 0;
-    for (const k of [0, n >> 2, n >> 1, n - 1]) if (pixels[at + offsets[k]] === colours[k]) ++quick;
+    for (const k of [0, n >> 2, n >> 1, n - 1]) {
+      const pixel = pixels[at + offsets[k]];
+      if (pixel === colours[k] || covered(pixel)) ++quick;
+    }
     if (quick < 2) return false;
     const allowed = Math.floor(n * 0.05);
     let wrong = 0;
-    for (let k = 0; k < n; ++k) if (pixels[at + offsets[k]] !== colours[k] && ++wrong > allowed) return false;
+    let hidden = 0;
+    for (let k = 0; k < n; ++k) {
+      const pixel = pixels[at + offsets[k]];
+      if (pixel === colours[k]) continue;
+      if (covered(pixel) ? ++hidden > n / 2 : ++wrong > allowed) return false;
+    }
     return true;
   };
   const showsRunningSheep = (pixels) => {
@@ -163,12 +177,12 @@ export async function playSeries(page, delays, { seconds = 30, busyMs = 0 } = {}
       await new Promise((resolve) => setTimeout(resolve, Math.min(10, busyMs / 4)));
     }
     await page.keyboard.press("Space");
-    await page.waitForFunction((stamps) => window.meadowSeen.stamps.length > stamps, stamps);
+    await page.waitForFunction((stamps) => window.meadowSeen.stamps.length > stamps, {}, stamps);
     since = await lastStamp();
     const trial = { onset, stamp: since };
     if (busyMs > 0) {
       // The game takes the press after the page's first listener has stamped it.
-      await page.waitForFunction((reads) => window.meadowSeen.reads.length > reads, reads);
+      await page.waitForFunction((reads) => window.meadowSeen.reads.length > reads, {}, reads);
       trial.read = await page.evaluate((reads) => window.meadowSeen.reads[reads], reads);
     }
     trials.push(trial);

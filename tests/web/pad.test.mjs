@@ -1,4 +1,5 @@
-// Gamepads in the browser, in Debian's headless Chromium, which has no pad of its own: the page's
+// Gamepads in the browser, in Debian's headless Chromium or Firefox ESR (MEADOW_BROWSER), neither
+// with a pad of its own: the page's
 // navigator.getGamepads() is a stand-in set up before the page loads, with one pad that the test
 // connects after the page has loaded, as a browser does at a pad's first press, and presses and
 // releases as a player would. The page from MEADOW_WEB_SITE (scripts/web-build's test site).
@@ -116,7 +117,7 @@ async function press(page, button, by, { connect = false, last = false } = {}) {
     return window.meadowReads;
   }, [button, connect]);
   try {
-    await page.waitForFunction((count) => window.meadowReads > count, count, { polling: 10, timeout: patience * 1000 });
+    await page.waitForFunction((count) => window.meadowReads > count, { polling: 10, timeout: patience * 1000 }, count);
   } catch {
     const ended = await page.evaluate(() => !document.getElementById("again").hidden);
     throw new Error(`a press of the pad's ${by} (button ${button}) not read within ${patience} s` +
@@ -127,13 +128,13 @@ async function press(page, button, by, { connect = false, last = false } = {}) {
     return window.meadowPad.samples;
   }, button);
   if (last) return;
-  await page.waitForFunction((samples) => window.meadowPad.samples >= samples + 2, samples, { polling: 10 });
+  await page.waitForFunction((samples) => window.meadowPad.samples >= samples + 2, { polling: 10 }, samples);
 }
 
 // Waits for the false-start sign on the canvas, against screen "trial" (a trial's first screen);
 // false when it does not show within `seconds`.
 const signShows = (page, seconds) => page.waitForFunction(([area, differs]) =>
-  window.meadowDiffering("trial", area) >= differs, [signArea, signDiffers], { polling: 10, timeout: seconds * 1000 })
+  window.meadowDiffering("trial", area) >= differs, { polling: 10, timeout: seconds * 1000 }, [signArea, signDiffers])
   .then(() => true, () => false);
 
 // Waits for screen `name` to go and keeps what shows then as screen "trial": a trial's first
@@ -161,7 +162,7 @@ async function falseStart(page, button, by) {
     const read = await page.evaluate(() => window.meadowReads);
     await press(page, button, by);
     const handle = await page.waitForFunction((read) => window.meadowSigns.length > read && window.meadowSigns[read] !== null
-      ? { sign: window.meadowSigns[read] } : false, read, { polling: 10, timeout: patience * 1000 });
+      ? { sign: window.meadowSigns[read] } : false, { polling: 10, timeout: patience * 1000 }, read);
     if ((await handle.jsonValue()).sign) return;
   }
   throw new Error(`${attempts} presses of the pad's ${by} (button ${button}) read in ${patience} s and no false start`);
@@ -183,9 +184,9 @@ test("a pad in the standard layout, connected after the page has loaded, plays b
   await press(page, standard.up, "D-pad up, as the pad connects", { connect: true });
   await trialAfter(page, "instructions", "the D-pad");
   // The page says what the pad's buttons do, once it has one.
-  const note = page.locator("#pad-line");
+  const note = await page.$("#pad-line");
   assert.ok(await note.isVisible(), "no word on the pad's buttons beside the game");
-  assert.match(await note.textContent(), /react.*Back quits/);
+  assert.match(await note.evaluate((element) => element.textContent), /react.*Back quits/);
   // Early in the first trial, before any sheep runs (1.6 s at least): the stick clicks, Start, the
   // centre button and the D-pad are read and do nothing.
   const idle = [["leftStick", "left stick click"], ["rightStick", "right stick click"], ["start", "Start"],
@@ -230,12 +231,11 @@ test("a pad in the standard layout, connected after the page has loaded, plays b
   await press(page, standard.back, "Back");
   await waitForScreen(page, "credits", "the credits after Back");
   await press(page, standard.rightStick, "right stick click", { last: true });
-  const again = page.locator("#again");
-  await again.waitFor({ state: "visible", timeout: patience * 1000 });
+  await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
   assert.ok(game.log.includes("Exited cleanly"), game.log.join("\n"));
 
   // Play again by a button: the page reloads into the instructions.
-  const reload = page.waitForEvent("load", { timeout: patience * 1000 });
+  const reload = page.waitForNavigation({ timeout: patience * 1000 });
   await page.evaluate((button) => window.meadowPad.set(button, true), standard.bottom);
   await reload.catch(() => {
     throw new Error(`no reload within ${patience} s of a button pressed while Play again shows`);
@@ -265,7 +265,7 @@ test("a pad the browser does not map keeps its own numbers; pulled out, it leave
   await press(page, 9, "button 9, as the pad connects again", { connect: true });
   await waitForScreen(page, "credits", "the credits after button 9");
   await press(page, 0, "button 0", { last: true });
-  await page.locator("#again").waitFor({ state: "visible", timeout: patience * 1000 });
+  await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
   assert.ok(game.log.includes("Exited cleanly"), game.log.join("\n"));
   assert.deepEqual(game.errors, []);
   await game.close();

@@ -1,5 +1,5 @@
-// The web build played as a player plays it, in Debian's headless Chromium, with the browser's own
-// keyboard, mouse and touchscreen input: the page from MEADOW_WEB_SITE (scripts/web-build),
+// The web build played as a player plays it, in Debian's headless Chromium or Firefox ESR
+// (MEADOW_BROWSER, browser.mjs), with the browser's own keyboard, mouse and touchscreen input: the page from MEADOW_WEB_SITE (scripts/web-build),
 // served on 127.0.0.1; the desktop's screens drawn by MEADOW_DESKTOP_SCREEN (the native
 // desktop_screen).
 import { after, test } from "node:test";
@@ -10,8 +10,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  dataDir, openAtInstructions, readBmp565, readFirstResult, servedInBrowser, setScreen,
-  waitForScreen, width,
+  dataDir, keptScreen, openAtInstructions, readBmp565, readFirstResult, resize, servedInBrowser,
+  setScreen, waitForScreen, width,
 } from "./browser.mjs";
 
 // What the tests take from outside, each named when it is missing rather than failing later on an
@@ -181,8 +181,8 @@ async function untilFlip(page, what, [name, arg], { action, seconds = patience }
 // The time the game read press number `index` since the page was opened (performance.now, ms).
 async function readTime(page, index, by) {
   try {
-    const handle = await page.waitForFunction((index) => window.meadowWatch.reads[index], index,
-      { polling: 10, timeout: patience * 1000 });
+    const handle = await page.waitForFunction((index) => window.meadowWatch.reads[index],
+      { polling: 10, timeout: patience * 1000 }, index);
     return handle.jsonValue();
   } catch {
     throw new Error(`a press by ${by} not read within ${patience} s`);
@@ -194,7 +194,7 @@ async function readTime(page, index, by) {
 const centres = new WeakMap();
 async function canvasCentre(page) {
   if (!centres.has(page)) {
-    const box = await page.locator("#canvas").boundingBox();
+    const box = await (await page.$("#canvas")).boundingBox();
     centres.set(page, [box.x + box.width / 2, box.y + box.height / 2]);
   }
   return centres.get(page);
@@ -215,7 +215,7 @@ async function leaveScreen(page, shown, press = presses.key) {
 // Waits for the score screen; returns it (RGB565) and keeps it in the page as screen "score".
 async function scoreScreen(page, seconds = patience) {
   await untilFlip(page, "the score screen", ["score"], { seconds });
-  return Uint16Array.from(await page.evaluate(() => Array.from(window.meadowScreens.score)));
+  return keptScreen(page, "score");
 }
 
 // Makes one false start in a running series: waits for a trial without the sign (the trial after a
@@ -317,6 +317,8 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
   });
   const { page } = game;
   await watchGame(page);
+  // The server's COOP and COEP headers isolate the page, whose clock then ticks in microseconds.
+  assert.equal(await page.evaluate(() => crossOriginIsolated), true, "the page is not cross-origin isolated");
 
   await leaveScreen(page, "instructions");
   // A click on the game reacts: here too soon. The meadow (JPEG) and the false-start sign (JPEG,
@@ -335,10 +337,10 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
   await page.keyboard.press("Escape");
   await waitForScreen(page, "credits", "the credits");
   await presses.click(page); // a click leaves a splash screen too
-  await page.locator("#again").waitFor({ state: "visible", timeout: patience * 1000 });
+  await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
   assert.ok(game.log.includes("Exited cleanly"), game.log.join("\n"));
 
-  await page.locator("#again").click();
+  await page.click("#again");
   await setScreen(page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
   await waitForScreen(page, "instructions", "the instructions screen again", { seconds: 30 });
   assert.deepEqual(game.errors, []);
@@ -385,7 +387,7 @@ test("a tap on a touchscreen reacts in a trial and leaves the instructions, the 
   await page.keyboard.press("Escape");
   await waitForScreen(page, "credits", "the credits");
   await presses.tap(page);
-  await page.locator("#again").waitFor({ state: "visible", timeout: patience * 1000 });
+  await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
   assert.deepEqual(game.errors, []);
   await game.close();
 });
@@ -469,7 +471,7 @@ test("a held key's repeats are no presses: no false start while Space is held in
   });
   let repeats = 0;
   while (!bolted) {
-    await page.keyboard.down("Space"); // down again without up: a repeat, as Chromium sends them
+    await page.keyboard.down("Space"); // down again without up: a repeat, as browsers send them
     ++repeats;
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
   }
@@ -529,7 +531,7 @@ test("a sleeping sheep's translucent particles blend with the meadow as on the d
   await catchFirstSheep(page, "instructions", 0, "key");
   let particles;
   try {
-    const handle = await page.waitForFunction(findParticles, [masks, size], { polling: 50, timeout: 30000 });
+    const handle = await page.waitForFunction(findParticles, { polling: 50, timeout: 30000 }, [masks, size]);
     particles = await handle.jsonValue();
   } catch {
     throw new Error("no whole particle over the meadow within 30 s");
@@ -602,7 +604,7 @@ test("the page gets timers and animation frames during a trial, plays without so
   const size = () => page.evaluate(() => [document.getElementById("canvas").style.width,
     document.getElementById("canvas").style.height].join(" x "));
   assert.equal(await size(), "1280px x 960px");
-  await page.setViewportSize({ width: 700, height: 500 });
+  await resize(page, { width: 700, height: 500 });
   await page.waitForFunction(() => document.getElementById("canvas").style.width === "640px");
   assert.equal(await size(), "640px x 480px");
   assert.deepEqual(game.errors, []);

@@ -1,4 +1,5 @@
-// The page on screens of every kind, in Debian's headless Chromium: at device scales 1, 1.25, 1.5,
+// The page on screens of every kind, in Debian's headless Chromium or Firefox ESR (MEADOW_BROWSER,
+// browser.mjs): at device scales 1, 1.25, 1.5,
 // 2 and 3 and several window sizes every game pixel is a whole square of device pixels, as large as
 // fits; on a touch screen the page says that a tap plays, and a finger reacts as it touches, once.
 // The page from MEADOW_WEB_SITE (the test site of scripts/web-build), served on 127.0.0.1.
@@ -6,7 +7,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
-import { dataDir, readBmp565, servedInBrowser, setScreen, waitForScreen } from "./browser.mjs";
+import { dataDir, isFirefox, readBmp565, resize, servedInBrowser, setScreen, waitForScreen } from "./browser.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 const background = [0x16, 0x1a, 0x14]; // the page's, index.html
@@ -14,7 +15,7 @@ const background = [0x16, 0x1a, 0x14]; // the page's, index.html
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 const served = servedInBrowser(site);
 
-// A PNG as Chromium writes screenshots (8-bit RGB or RGBA, not interlaced) as
+// A PNG as the browsers write screenshots (8-bit RGB or RGBA, not interlaced) as
 // { width, height, rgb }, three bytes a pixel.
 function decodePng(file) {
   const width = file.readUInt32BE(16);
@@ -58,25 +59,24 @@ function decodePng(file) {
 
 // Opens the page at the instructions screen in a context of its own.
 async function openInstructions({ scale, size, touch = false, init }) {
-  const context = await served.browser.newContext({ viewport: size, deviceScaleFactor: scale, hasTouch: touch });
-  const page = await context.newPage();
-  if (init) await page.addInitScript(init);
+  const { page, close } = await served.browser.newPage({ size, scale, touch });
+  if (init) await page.evaluateOnNewDocument(init);
   const errors = [];
   page.on("pageerror", (error) => errors.push(String(error)));
   await page.goto(served.url);
   await setScreen(page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
   await waitForScreen(page, "instructions", "the instructions screen", { seconds: 30 });
-  return { page, errors, close: () => context.close() };
+  return { page, errors, close };
 }
 
-// The game's screen as the display shows it. `exact`: device pixels per game pixel, from the
-// canvas's size, and `factor` the nearest whole number; a `cdp` session, where given, takes the
-// screenshot. `mismatches`: device pixels unlike the canvas's own pixels enlarged `factor` times by
+// The game's screen as the display shows it, in a screenshot at the device scale of the moment.
+// `exact`: device pixels per game pixel, from the canvas's size, and `factor` the nearest whole
+// number. `mismatches`: device pixels unlike the canvas's own pixels enlarged `factor` times by
 // repetition (nearest neighbour), with the page's background in the ring of device pixels around
 // it, for the placement that fits best (within a device pixel of where the canvas says it is);
 // `runs`: the lengths of runs of equal device pixels along the first row that differs from the
 // enlargement, for the message.
-async function shownScreen(page, cdp) {
+async function shownScreen(page) {
   const info = await page.evaluate(() => {
     const canvas = document.getElementById("canvas");
     const box = canvas.getBoundingClientRect();
@@ -86,11 +86,7 @@ async function shownScreen(page, cdp) {
       rgba: Array.from(rgba),
     };
   });
-  // Playwright's screenshot keeps to the context's scale; the browser's own, when the test has
-  // changed the scale, to the scale of the moment.
-  const png = cdp ? Buffer.from((await cdp.send("Page.captureScreenshot", { format: "png" })).data, "base64")
-    : await page.screenshot();
-  const shot = decodePng(png);
+  const shot = decodePng(Buffer.from(await page.screenshot()));
   const exact = (info.width * info.ratio) / 320;
   const factor = Math.round(exact);
   // Device pixels unlike the enlargement placed at (left, top), counted up to `enough`; and the
@@ -163,7 +159,7 @@ test("every game pixel is a square of device pixels, the largest that fits", asy
   for (const scale of [1, 1.25, 1.5, 2, 3]) {
     const game = await openInstructions({ scale, size: sizes[0] });
     for (const size of sizes) {
-      await game.page.setViewportSize(size);
+      await resize(game.page, size);
       await frames(game.page, 2);
       const shown = await shownScreen(game.page);
       const want = largestFactor(size, scale);
@@ -180,9 +176,12 @@ test("every game pixel is a square of device pixels, the largest that fits", asy
   assert.deepEqual(failures, []);
 });
 
-// Chromium's emulated device scale fires no media query events when it changes, so an init script
-// records the queries the page makes on the ratio, and the test fires "change" as a browser does on
-// zoom or on another monitor: on the page's query for the ratio before, which no longer matches.
+// An init script records the queries the page makes on the ratio. Firefox tells the page of a new
+// ratio itself, as on zoom or on another monitor; Chromium's emulated device scale fires no media
+// query events when it changes, so there the test fires "change" as a browser does: on the page's
+// query for the ratio before, which no longer matches. Either way the page then asks about the new
+// ratio.
+const firesRatioChange = isFirefox;
 test("the screen fits again when the device pixel ratio changes, as on zoom or another monitor", async () => {
   const size = { width: 1000, height: 760 };
   const game = await openInstructions({
@@ -198,20 +197,25 @@ test("the screen fits again when the device pixel ratio changes, as on zoom or a
     },
   });
   const { page } = game;
-  const cdp = await page.context().newCDPSession(page);
   let before = 1;
   for (const scale of [1.5, 2, 1.25]) {
-    await cdp.send("Emulation.setDeviceMetricsOverride", { ...size, deviceScaleFactor: scale, mobile: false });
-    const queries = await page.evaluate((before) => {
-      const media = window.meadowRatioQueries.map((list) => list.media);
-      const list = window.meadowRatioQueries.findLast((list) => list.media === `(resolution: ${before}dppx)`);
-      if (list && !list.matches) list.dispatchEvent(new Event("change"));
-      return media;
-    }, before);
-    const shown = await shownScreen(page, cdp);
+    await page.setViewport({ ...size, deviceScaleFactor: scale });
+    if (!firesRatioChange) {
+      await page.evaluate((before) => {
+        const list = window.meadowRatioQueries.findLast((list) => list.media === `(resolution: ${before}dppx)`);
+        if (list && !list.matches) list.dispatchEvent(new Event("change"));
+      }, before);
+    }
+    const queries = () => page.evaluate(() => window.meadowRatioQueries.map((list) => list.media));
+    await page.waitForFunction((scale) => window.meadowRatioQueries.some((list) => list.media === `(resolution: ${scale}dppx)`),
+      { polling: 10, timeout: 20000 }, scale).catch(async () => {
+      throw new Error(`from ${before} to ${scale}: the page was not told, its queries ${(await queries()).join(", ")}`);
+    });
+    await frames(page, 2);
+    const shown = await shownScreen(page);
     const want = largestFactor(size, scale);
     assert.deepEqual({ factor: shown.factor, mismatches: shown.mismatches }, { factor: want, mismatches: 0 },
-      `from ${before} to ${scale}, the page's queries ${queries.join(", ")}: runs ${shown.runs.join(" ")}`);
+      `from ${before} to ${scale}, the page's queries ${(await queries()).join(", ")}: runs ${shown.runs.join(" ")}`);
     before = scale;
   }
   await game.close();
@@ -259,12 +263,10 @@ test("a finger reacts as it touches the game, once: not again at its lifting", a
     Module.meadowOnPressRead = () => ++window.meadowReads;
   });
   const { canvas } = await boxes(page);
-  const cdp = await page.context().newCDPSession(page);
-  const point = { x: (canvas.left + canvas.right) / 2, y: (canvas.top + canvas.bottom) / 2 };
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point] });
+  await page.touchscreen.touchStart((canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2);
   // The finger still down: the instructions leave and the first trial starts.
   await waitForScreen(page, "instructions", "the instructions leaving as the finger touches", { same: false });
-  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await page.touchscreen.touchEnd();
   // Whatever the lifting brings (SDL's release, a browser's mouse events after a touch) has come
   // within a few display frames; a second press would be a false start.
   await frames(page, 10);
