@@ -145,8 +145,6 @@ async function pressDelays(browser, url, count) {
   return counted.map((n) => ({ total: reads[n] - stamps[n], browser: dispatched[n] - stamps[n], game: reads[n] - dispatched[n] }));
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 // Processor time, s, of this program's descendants: the browser's processes, as /proc has them
 // now (a process that ended meanwhile takes its time with it: the browser keeps its own).
 function browserProcessTime() {
