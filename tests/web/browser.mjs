@@ -153,12 +153,16 @@ async function soundServer() {
 
 // Headless and without network traffic of its own: Chromium over the DevTools protocol, Firefox
 // over WebDriver BiDi with `sound` (soundServer); `touch`, for Firefox, a touch screen.
+// Firefox preferences a player may have set (MEADOW_FIREFOX_PREFS, JSON), such as its reduced
+// timer precision, for the benchmark to play the page under them.
+const playersPrefs = JSON.parse(process.env.MEADOW_FIREFOX_PREFS || "{}");
+
 function launchEngine({ touch = false, sound } = {}) {
   const common = { executablePath: executables[engine], headless: true, defaultViewport: null };
   if (engine === "chromium") return puppeteer.launch({ ...common, browser: "chrome", args: chromiumArgs });
   return puppeteer.launch({
     ...common, browser: "firefox", protocol: "webDriverBiDi", env: { ...process.env, ...sound.env },
-    extraPrefsFirefox: { ...firefoxPrefs, ...(touch ? firefoxTouchPrefs : {}) },
+    extraPrefsFirefox: { ...firefoxPrefs, ...(touch ? firefoxTouchPrefs : {}), ...playersPrefs },
   });
 }
 
