@@ -143,8 +143,8 @@ async function soundServer() {
   for (let waited = 0; !existsSync(socket); waited += 20) {
     if (failed !== null || waited >= 10000) {
       await close();
-      throw new Error(`no sound server for Firefox (pulseaudio, scripts/deps.sh's WEB_PACKAGES): ${failed ?? "no socket in 10 s"}` +
-        `\n${messages}`);
+      const why = failed ?? "no socket in 10 s";
+      throw new Error(`no sound server for Firefox (pulseaudio, scripts/deps.sh's WEB_PACKAGES): ${why}\n${messages}`);
     }
     await sleep(20);
   }

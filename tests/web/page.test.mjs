@@ -1,7 +1,7 @@
 // The web build played as a player plays it, in Debian's headless Chromium or Firefox ESR
-// (MEADOW_BROWSER, browser.mjs), with the browser's own keyboard, mouse and touchscreen input: the page from MEADOW_WEB_SITE (scripts/web-build),
-// served on 127.0.0.1; the desktop's screens drawn by MEADOW_DESKTOP_SCREEN (the native
-// desktop_screen).
+// (MEADOW_BROWSER, browser.mjs), with the browser's own keyboard, mouse and touchscreen input:
+// the page from MEADOW_WEB_SITE (scripts/web-build), served on 127.0.0.1; the desktop's screens
+// drawn by MEADOW_DESKTOP_SCREEN (the native desktop_screen).
 import { after, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
