@@ -58,15 +58,15 @@ EM_JS(void, meadow_flipped, (const void *pixels, int drawn), { Module.meadowFlip
 
 namespace {
 
-// SDL 2's event filter, run as SDL queues an event: the event takes its moment on the page's clock
-// in common.timestamp, which SDL 1.2's events leave to us: a press's time for WebPlatform.cpp,
-// and for every event when the game's clock may take it.
 // Whether the game has not slept since it last waited at a flip: its frames then run back to back
 // up to the page's clock, and only a yield at a flip, after a frame drawn in full, lets the page
 // draw. A sleep (the splash screens') lets the page draw whatever was flipped last.
 bool sinceFlipWait = false;
 bool leftOut = false;  // whether a blit to the screen was left out since the last flip
 
+// SDL 2's event filter, run as SDL queues an event: the event takes its moment on the page's clock
+// in common.timestamp, which SDL 1.2's events leave to us: a press's time for WebPlatform.cpp,
+// and for every event when the game's clock may take it.
 int stamp(void *, SDL_Event *event) {
     event->common.timestamp = static_cast<Uint32>(meadow_event_time());
     return 1;
