@@ -89,12 +89,13 @@ async function frameRate(browser, url, kind) {
   await sleep(100);
   const result = await page.evaluate((measured) => new Promise((resolve) => {
     const flips = [];
-    Module.meadowOnFlip = (pixels, now) => flips.push(now);
+    // Every frame of the game's, drawn or not: a catch-up frame that no one sees draws nothing.
+    Module.meadowOnFrame = (now) => flips.push(now);
     const late = [];
     const set = performance.now();
     for (let k = 1; k <= 20; ++k) setTimeout(() => late.push(performance.now() - set - 10 * k), 10 * k);
     setTimeout(() => {
-      Module.meadowOnFlip = null;
+      Module.meadowOnFrame = null;
       const gaps = flips.slice(1).map((t, i) => t - flips[i]);
       resolve({ fps: (flips.length - 1) / ((flips.at(-1) - flips[0]) / 1000), gaps, late });
     }, measured);

@@ -105,6 +105,8 @@ void flipped(const SDL_Surface &screen) {
 #endif
     leftOut = false;
     GameClock &clock = gameClock();
+    // The page can only be hidden while the game waits: a catch-up runs without a break.
+    bool hidden = false;
     if (clock.caughtUp(pageClockMs())) {
         if (bySleep) {
             emscripten_sleep(0);
@@ -112,8 +114,9 @@ void flipped(const SDL_Surface &screen) {
             meadow_yield();
         }
         sinceFlipWait = true;
+        hidden = meadow_was_hidden() != 0;
     }
-    clock.advance(pageClockMs(), meadow_was_hidden() != 0);
+    clock.advance(pageClockMs(), hidden);
 }
 
 bool due(const SDL_Event &event) {
