@@ -39,17 +39,16 @@ void Game::run() {
 Sint32 Game::playSeries() {
     herd->reset();
     TrialResult results[trialsPerSeries];
-    Uint32 sum = 0;  // unsigned, as the score screen sums them
     for (int trial = 0; trial < trialsPerSeries; ++trial) {
         const TrialResult result = runTrial();
         if (result == QuitCode) return QuitCode;
         results[trial] = result;
-        sum += static_cast<Uint32>(result);
+        platform::trialEnded(trial, result);
         if (pauseAfterTrial(result == FalseStartTime) == QuitCode) return QuitCode;
     }
     std::unique_ptr<ScoreScreen> score(new ScoreScreen("Vemor.bmp", results));
     showScreen(score.get());
-    return static_cast<Sint32>(sum / trialsPerSeries);
+    return seriesAverage(results, trialsPerSeries);
 }
 
 void Game::drawBackground() {

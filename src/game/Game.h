@@ -46,7 +46,7 @@ class Game {
     // clock, and at most one event from the queue. No sleep: the loops run frames back to back.
     Frame playFrame(bool showPenalty);
 
-    static constexpr int trialsPerSeries = 5;
+    static constexpr int trialsPerSeries = seriesLength;
     static constexpr int herdSize = 11;
     static constexpr Uint32 pauseLength = 1500;  // ms after every trial
     // How far a press's own time stamp may come before the picture it answers, ms: a browser

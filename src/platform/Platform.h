@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "ShownFrame.h"
+#include "TrialResult.h"
 
 // What a platform gives the game, beyond SDL 1.2 itself. Each platform's room defines all of it
 // (desktop/: classic SDL 1.2 or the compatibility layer over SDL 2, on X or the console; web/: the
@@ -30,6 +31,11 @@ bool ownEvent(const SDL_Event &event);
 bool pressStamp(const SDL_Event &event, Uint32 &pressTime);
 // - the event as the console's, in place: what a pad's buttons or a tap stand for there.
 void asConsole(SDL_Event &event);
+
+// Results. After each trial of a series, `trial` counting from 0, with its result as the score
+// screen shows it: the browser keeps every finished series on the player's device; the desktop
+// keeps nothing.
+void trialEnded(int trial, TrialResult result);
 
 // Display.
 // Hands frame `frame`'s picture to the screen with SDL_Flip and tells what the screen shows

@@ -4,13 +4,8 @@
 
 ScoreScreen::ScoreScreen(const char *imageFile, const Sint32 *results)
     : ZemSplashScreen(imageFile), font(std::make_unique<BitmapFont>("vera.bmp", "vera.dat")) {
-    // Unsigned, as the results may carry codes: no overflow for any five values.
-    Uint32 sum = 0;
-    for (int k = 0; k < resultCount; ++k) {
-        times[k] = results[k];
-        sum += static_cast<Uint32>(results[k]);
-    }
-    average = static_cast<Sint32>(sum / resultCount);
+    for (int k = 0; k < resultCount; ++k) times[k] = results[k];
+    average = seriesAverage(times, resultCount);
 }
 
 void ScoreScreen::onDraw(SDL_Surface *) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "BitmapFont.h"
+#include "TrialResult.h"
 #include "ZemSplashScreen.h"
 
 // The five results of a series and their average, written over a background picture. Final
@@ -13,6 +14,7 @@
 class ScoreScreen final : public ZemSplashScreen {
   public:
     static constexpr int resultCount = 5;
+    static_assert(resultCount == seriesLength, "a result for every trial");
     // Where the text goes, in screen pixels: result k (from 0) starts at (resultX, firstResultY +
     // resultSpacing * k), the average line below them at (averageX, averageY).
     static constexpr int resultX = 90;
@@ -28,7 +30,7 @@ class ScoreScreen final : public ZemSplashScreen {
     void onDraw(SDL_Surface *display) override;
 
     Sint32 times[resultCount];
-    Sint32 average;  // unsigned 32-bit sum of times, divided by 5
+    Sint32 average;  // seriesAverage of times
     // Declared last so that it goes before the base frees the background.
     std::unique_ptr<BitmapFont> font;
 };

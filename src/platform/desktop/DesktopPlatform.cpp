@@ -37,4 +37,6 @@ void asConsole(SDL_Event &event) {
     gamePad().translate(event);
 }
 
+void trialEnded(int, TrialResult) {}
+
 }  // namespace platform

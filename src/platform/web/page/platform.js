@@ -17,6 +17,8 @@ Module["meadowScreen"] = (function () {
   var shown = { frame: 0, at: 0 };
   // The animation frame the game was woken by, while it runs in it; null otherwise.
   var frameTime = null;
+  var sleptAt = -Infinity; // when the game last slept (page's clock, ms): it does so only on screens
+  var ended = false; // whether the game has ended (the credits left)
   var hidden = document.hidden; // since the game last asked
   // Each time the page was hidden, on the page's clock (ms): a trial that overlaps one was played
   // partly unseen and can be told apart. `to` is null while the page is still hidden.
@@ -66,7 +68,13 @@ Module["meadowScreen"] = (function () {
   function everyFrame(time) {
     requestAnimationFrame(everyFrame);
     draw(time);
+    Module["meadowResults"].animationFrame(time);
   }
+  var pageExit = Module["onExit"];
+  Module["onExit"] = function () {
+    ended = true;
+    if (pageExit) pageExit.apply(this, arguments);
+  };
   requestAnimationFrame(everyFrame);
   return {
     shown: shown,
@@ -91,11 +99,99 @@ Module["meadowScreen"] = (function () {
     },
     slept: function () {
       frameTime = null;
+      sleptAt = performance.now();
+    },
+    // Whether the game shows a screen (the instructions, a score, the credits) or has ended, rather
+    // than playing a series: a splash screen sleeps every 10 ms, a trial never.
+    betweenSeries: function () {
+      return ended || performance.now() - sleptAt < 250;
     },
     takeHidden: function () {
       var was = hidden;
       hidden = document.hidden;
       return was ? 1 : 0;
+    },
+  };
+})();
+
+// Each series as it is played, handed to the page when its last trial ends (Module.onSeries, where
+// the page keeps results): the results as the score screen shows them and its average, and for each
+// trial what ended it and whether the page was hidden or lost focus meanwhile; the display's refresh
+// rate, measured from the animation frames during the series. A trial runs from the end of the one
+// before (its pause included), the first from the screen the series left.
+Module["meadowResults"] = (function () {
+  var inputs = ["none", "key", "mouse", "touch", "pad"]; // WebPlatform.cpp's PressInput
+  var kinds = { 999: "false start", 750: "escape" };
+  var trials = [];
+  var trialFrom = performance.now(); // page's clock, ms
+  var startedAt = Date.now();
+  var frameGaps = []; // ms between animation frames since the series began
+  var lastFrame = null;
+  var blurs = []; // page's clock, ms
+  addEventListener("blur", function () {
+    blurs.push(performance.now());
+  });
+  // Whether the page was hidden, or the window lost focus, at any time from `from` to now.
+  function hiddenSince(from) {
+    var spans = Module["meadowScreen"].hiddenSpans;
+    for (var k = 0; k < spans.length; ++k) {
+      if (spans[k].to === null || spans[k].to >= from) return true;
+    }
+    return document.hidden;
+  }
+  function blurredSince(from) {
+    for (var k = blurs.length - 1; k >= 0; --k) if (blurs[k] >= from) return true;
+    return false;
+  }
+  function refreshRate() {
+    if (frameGaps.length === 0) return null;
+    var sorted = frameGaps.slice().sort(function (a, b) { return a - b; });
+    var middle = sorted.length >> 1;
+    var gap = sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    return gap > 0 ? Math.round(10000 / gap) / 10 : null;
+  }
+  return {
+    screenChanged: function () {
+      trials = [];
+      trialFrom = performance.now();
+      startedAt = Date.now();
+      frameGaps = [];
+      lastFrame = null;
+    },
+    animationFrame: function (time) {
+      if (lastFrame !== null) frameGaps.push(time - lastFrame);
+      lastFrame = time;
+    },
+    trialEnded: function (trial, result, input, average) {
+      if (trial !== trials.length) return; // a series joined midway is none to keep
+      var now = performance.now();
+      trials.push({
+        result: result,
+        kind: kinds[result] || "reaction",
+        input: inputs[input] || "none",
+        hidden: hiddenSince(trialFrom),
+        lostFocus: blurredSince(trialFrom),
+      });
+      trialFrom = now;
+      if (trials.length < 5) return;
+      var series = {
+        results: trials.map(function (t) { return t.result; }),
+        average: average,
+        trials: trials,
+        refreshHz: refreshRate(),
+        hidden: trials.some(function (t) { return t.hidden; }),
+        lostFocus: trials.some(function (t) { return t.lostFocus; }),
+        startedAt: startedAt,
+        endedAt: Date.now(),
+      };
+      trials = [];
+      if (typeof Module["onSeries"] === "function") {
+        try {
+          Module["onSeries"](series);
+        } catch (error) {
+          console.warn("The page could not take the series: " + error);
+        }
+      }
     },
   };
 })();
