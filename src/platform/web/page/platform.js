@@ -36,28 +36,35 @@ Module["meadowScreen"] = (function () {
     var audio = Module["SDL2"] && Module["SDL2"].audioContext;
     if (audio) (document.hidden ? audio.suspend() : audio.resume()).catch(function () {});
   });
-  // RGB565 to the canvas's RGBA, each channel's high bits repeated below it as SDL does.
+  var rgba = null; // the canvas's pixels as 32-bit words
+  // Every RGB565 colour as the canvas's RGBA word (256 kB, made once): each channel's high bits
+  // repeated below it as SDL does. A look-up a pixel costs a third of working it out.
+  var colours = (function () {
+    var table = new Uint32Array(65536);
+    var bytes = new Uint8Array(table.buffer);
+    for (var pixel = 0; pixel < 65536; ++pixel) {
+      var r = pixel >> 11;
+      var g = (pixel >> 5) & 63;
+      var b = pixel & 31;
+      bytes[4 * pixel] = (r << 3) | (r >> 2);
+      bytes[4 * pixel + 1] = (g << 2) | (g >> 4);
+      bytes[4 * pixel + 2] = (b << 3) | (b >> 2);
+      bytes[4 * pixel + 3] = 255;
+    }
+    return table;
+  })();
   function draw(time) {
     if (drawn === flips) return;
     drawn = flips;
     if (!image || image.width !== screen.width || image.height !== screen.height) {
       context = Module["canvas"].getContext("2d");
       image = context.createImageData(screen.width, screen.height);
+      rgba = new Uint32Array(image.data.buffer);
     }
-    var rgba = image.data;
     var out = 0;
     for (var y = 0; y < screen.height; ++y) {
       var at = (screen.pixels + y * screen.pitch) >> 1;
-      for (var x = 0; x < screen.width; ++x, out += 4) {
-        var pixel = HEAPU16[at + x];
-        var r = pixel >> 11;
-        var g = (pixel >> 5) & 63;
-        var b = pixel & 31;
-        rgba[out] = (r << 3) | (r >> 2);
-        rgba[out + 1] = (g << 2) | (g >> 4);
-        rgba[out + 2] = (b << 3) | (b >> 2);
-        rgba[out + 3] = 255;
-      }
+      for (var x = 0; x < screen.width; ++x) rgba[out++] = colours[HEAPU16[at + x]];
     }
     context.putImageData(image, 0, 0);
     shown.frame = flippedNumber;
