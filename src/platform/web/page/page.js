@@ -153,6 +153,10 @@ var Module = (function () {
     onRuntimeInitialized: function () {
       loading.hidden = true;
     },
+    // Each finished series kept on this device (history.js).
+    onSeries: function (series) {
+      return window.meadowHistory.add(series);
+    },
     // Leaving the credits ends the game: the page offers another one.
     onExit: function () {
       again.hidden = false;
