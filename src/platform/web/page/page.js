@@ -1,6 +1,7 @@
-// The page around the game: the canvas enlarged by whole factors in device pixels, the progress
-// of the download, the note that a tap plays on a touch screen and what a pad's buttons do, and a
-// way back into the game once it has ended, by a click or a pad's button.
+// The page around the game: the canvas enlarged by whole factors in device pixels and the results
+// panel placed beside or below it, the progress of the download, the note that a tap plays on a
+// touch screen and what a pad's buttons do, and a way back into the game once it has ended, by a
+// click or a pad's button.
 "use strict";
 
 var Module = (function () {
@@ -20,6 +21,12 @@ var Module = (function () {
   var pad = false;
   var noteBelow = 48;
   var noteBeside = 180;
+  // The results panel's room beside the game, its widest below it and the gap between them (CSS
+  // pixels).
+  var results = document.getElementById("results");
+  var panelBeside = 320;
+  var panelWidest = 640;
+  var panelGap = 16;
 
   // The largest whole number of device pixels per game pixel at which the screen fits a room of
   // `roomWidth` x `roomHeight` CSS pixels, at least 1. The small margin keeps a product such as
@@ -31,27 +38,34 @@ var Module = (function () {
 
   // Each game pixel exactly `factor` device pixels: the canvas is sized in CSS pixels (fractions
   // of one where the ratio is not whole) and placed on a whole device pixel, since a canvas that
-  // starts between two device pixels is drawn with runs of uneven length.
+  // starts between two device pixels is drawn with runs of uneven length. The results panel
+  // (panel.js) goes beside the game where the game keeps that size with it there, else below the
+  // game and the note, the game then at the top of the page, which scrolls.
   function fit() {
     var ratio = window.devicePixelRatio || 1;
     var factor = factorFor(innerWidth, innerHeight, ratio);
+    var noted = touch || pad;
     var noteSide = false;
-    if (touch || pad) {
+    if (noted) {
       var below = factorFor(innerWidth, innerHeight - noteBelow, ratio);
       var beside = factorFor(innerWidth - noteBeside, innerHeight, ratio);
       noteSide = beside > below;
       factor = Math.max(below, beside);
     }
+    var noteWidth = noted && noteSide ? noteBeside : 0; // CSS pixels
+    var noteHeight = noted && !noteSide ? noteBelow : 0;
     var shownWidth = width * factor; // device pixels
     var shownHeight = height * factor;
-    var roomWidth = innerWidth * ratio - (noteSide ? noteBeside * ratio : 0);
-    var roomHeight = innerHeight * ratio - ((touch || pad) && !noteSide ? noteBelow * ratio : 0);
+    var panelSide = shownWidth / ratio + noteWidth + panelBeside <= innerWidth + 1e-6;
+    var roomWidth = (innerWidth - noteWidth - (panelSide ? panelBeside : 0)) * ratio;
+    var roomHeight = (innerHeight - noteHeight) * ratio;
     var left = Math.max(0, Math.round((roomWidth - shownWidth) / 2));
     var top = Math.max(0, Math.round((roomHeight - shownHeight) / 2));
+    if (!panelSide) top = Math.min(top, Math.round(panelGap * ratio));
     canvas.style.width = shownWidth + "px";
     canvas.style.height = shownHeight + "px";
     canvas.style.transform = "translate(" + left / ratio + "px, " + top / ratio + "px) scale(" + 1 / ratio + ")";
-    if (touch || pad) {
+    if (noted) {
       document.getElementById("tap-line").hidden = !touch;
       padLine.hidden = !pad;
       tapNote.hidden = false;
@@ -67,6 +81,17 @@ var Module = (function () {
         tapNote.style.width = shownWidth / ratio + "px";
         tapNote.style.height = noteBelow + "px";
       }
+    }
+    results.className = panelSide ? "beside" : "below";
+    if (panelSide) {
+      results.style.left = (left + shownWidth) / ratio + noteWidth + panelGap + "px";
+      results.style.top = top / ratio + "px";
+      results.style.width = panelBeside - panelGap + "px";
+    } else {
+      var panelWidth = Math.min(innerWidth - 2 * panelGap, panelWidest);
+      results.style.left = (innerWidth - panelWidth) / 2 + "px";
+      results.style.top = (top + shownHeight) / ratio + noteHeight + panelGap + "px";
+      results.style.width = panelWidth + "px";
     }
   }
 

@@ -1,0 +1,317 @@
+// The results panel (index.html's #results, placed by page.js): the figures, the two charts and
+// the downloads of the series kept by history.js (window.meadowHistory), drawn again whenever the
+// history changes; and the keys the panel answers while SDL takes every key from the window.
+"use strict";
+
+(function () {
+  var svgSpace = "http://www.w3.org/2000/svg";
+  var binWidth = 25; // ms, the histogram's bins
+  var mostBins = 30; // beyond that, bins twice as wide
+  var panel = document.getElementById("results");
+  var loaded = false; // the history's records read
+  var shown = null; // series kept at the last drawing once loaded, to tell a new one
+
+  function byId(id) {
+    return document.getElementById(id);
+  }
+
+  function element(name, attributes, text) {
+    var made = document.createElement(name);
+    for (var key in attributes || {}) made.setAttribute(key, attributes[key]);
+    if (text !== undefined) made.textContent = text;
+    return made;
+  }
+
+  function shape(name, attributes, text) {
+    var made = document.createElementNS(svgSpace, name);
+    for (var key in attributes) made.setAttribute(key, attributes[key]);
+    if (text !== undefined) made.textContent = text;
+    return made;
+  }
+
+  // Milliseconds as shown: whole ones as they are, a median between two to a tenth.
+  function ms(value) {
+    if (value === null || value === undefined || !isFinite(value)) return "–";
+    return (Number.isInteger(value) ? value : value.toFixed(1)) + " ms";
+  }
+
+  function day(at) {
+    var date = new Date(at);
+    return isNaN(date) ? "" : date.toLocaleDateString(undefined, { day: "numeric", month: "short", year: "numeric" });
+  }
+
+  // A table under a "show" toggle: the chart's numbers for a screen reader, or anyone.
+  function tableOf(headings, rows) {
+    var details = element("details");
+    details.appendChild(element("summary", {}, "The numbers as a table"));
+    var table = element("table");
+    var head = element("tr");
+    headings.forEach(function (heading) {
+      head.appendChild(element("th", { scope: "col" }, heading));
+    });
+    table.appendChild(element("thead")).appendChild(head);
+    var body = table.appendChild(element("tbody"));
+    rows.forEach(function (row) {
+      var line = body.appendChild(element("tr"));
+      row.forEach(function (cell) {
+        line.appendChild(element("td", {}, cell));
+      });
+    });
+    details.appendChild(table);
+    return details;
+  }
+
+  // Inline SVG drawn here rather than a chart library: the whole page is 0.77 MB.
+  // Chart area of a 300 x 110 drawing, scaled to the panel's width.
+  var box = { left: 40, right: 292, top: 8, bottom: 88, width: 300, height: 110 };
+
+  function drawing(label) {
+    return shape("svg", { viewBox: "0 0 " + box.width + " " + box.height, role: "img", "aria-label": label });
+  }
+
+  function axes(svg, low, high, lowText, highText) {
+    svg.appendChild(shape("line", { x1: box.left, y1: box.bottom, x2: box.right, y2: box.bottom, stroke: "#4a5440" }));
+    svg.appendChild(shape("line", { x1: box.left, y1: box.top, x2: box.left, y2: box.bottom, stroke: "#4a5440" }));
+    svg.appendChild(shape("text", { x: box.left - 4, y: box.bottom, "text-anchor": "end" }, low));
+    svg.appendChild(shape("text", { x: box.left - 4, y: box.top + 8, "text-anchor": "end" }, high));
+    svg.appendChild(shape("text", { x: box.left, y: box.height - 6 }, lowText));
+    svg.appendChild(shape("text", { x: box.right, y: box.height - 6, "text-anchor": "end" }, highText));
+  }
+
+  // Series averages, oldest first, one point each; a hollow point for a series played partly
+  // unseen (left out of the best).
+  function drawAverages(figure, averages) {
+    figure.textContent = "";
+    if (averages.length === 0) {
+      figure.appendChild(element("figcaption", {}, "None yet."));
+      return;
+    }
+    var values = averages.map(function (a) {
+      return a.average;
+    });
+    var low = Math.floor(Math.min.apply(null, values) / binWidth) * binWidth;
+    var high = Math.max(low + binWidth, Math.ceil(Math.max.apply(null, values) / binWidth) * binWidth);
+    var flagged = averages.filter(function (a) {
+      return a.flagged;
+    }).length;
+    var summary = averages.length + (averages.length === 1 ? " series" : " series, oldest first") +
+      ", averages from " + ms(Math.min.apply(null, values)) + " to " + ms(Math.max.apply(null, values)) +
+      (flagged ? "; " + flagged + " played with the page hidden or left (hollow points, not in the best)" : "") + ".";
+    var svg = drawing("Series averages over time: " + summary);
+    axes(svg, String(low), String(high), "1", String(averages.length));
+    var x = function (i) {
+      return averages.length === 1 ? (box.left + box.right) / 2 : box.left + 6 + ((box.right - box.left - 12) * i) / (averages.length - 1);
+    };
+    var y = function (v) {
+      return box.bottom - ((box.bottom - box.top) * (v - low)) / (high - low);
+    };
+    svg.appendChild(shape("polyline", {
+      points: averages.map(function (a, i) {
+        return x(i).toFixed(1) + "," + y(a.average).toFixed(1);
+      }).join(" "),
+      fill: "none", stroke: "#7fae4a", "stroke-width": 1.5,
+    }));
+    averages.forEach(function (a, i) {
+      svg.appendChild(shape("circle", {
+        cx: x(i).toFixed(1), cy: y(a.average).toFixed(1), r: 3.5, "stroke-width": 1.5, stroke: "#7fae4a",
+        fill: a.flagged ? "#161a14" : "#7fae4a", class: a.flagged ? "flagged" : "kept",
+      }));
+    });
+    figure.appendChild(element("figcaption", {}, "Each series' average in ms, oldest first" +
+      (flagged ? "; hollow: played with the page hidden or left, not in the best." : ".")));
+    figure.appendChild(svg);
+    figure.appendChild(tableOf(["Series", "Date", "Average", "Hidden or left"], averages.map(function (a, i) {
+      return [String(i + 1), day(a.at), ms(a.average), a.flagged ? "yes" : ""];
+    })));
+  }
+
+  // The single reactions counted in bins of binWidth ms (wider when they spread far).
+  function bins(reactions) {
+    var low = Math.floor(Math.min.apply(null, reactions) / binWidth) * binWidth;
+    var high = Math.max.apply(null, reactions);
+    var step = binWidth;
+    while ((high - low) / step + 1 > mostBins) step *= 2;
+    low = Math.floor(low / step) * step;
+    var counts = [];
+    for (var from = low; from <= high; from += step) counts.push({ from: from, to: from + step, count: 0 });
+    reactions.forEach(function (r) {
+      ++counts[Math.floor((r - low) / step)].count;
+    });
+    return counts;
+  }
+
+  function drawReactions(figure, reactions) {
+    figure.textContent = "";
+    if (reactions.length === 0) {
+      figure.appendChild(element("figcaption", {}, "None yet."));
+      return;
+    }
+    var counted = bins(reactions);
+    var most = Math.max.apply(null, counted.map(function (b) {
+      return b.count;
+    }));
+    var peak = counted.find(function (b) {
+      return b.count === most;
+    });
+    var step = counted[0].to - counted[0].from;
+    var summary = reactions.length + (reactions.length === 1 ? " reaction" : " reactions") + " in bins of " + step +
+      " ms, from " + ms(Math.min.apply(null, reactions)) + " to " + ms(Math.max.apply(null, reactions)) +
+      "; most from " + peak.from + " to " + peak.to + " ms (" + most + ").";
+    var svg = drawing("Single reactions: " + summary);
+    axes(svg, "0", String(most), String(counted[0].from), String(counted[counted.length - 1].to));
+    var span = (box.right - box.left) / counted.length;
+    counted.forEach(function (b, i) {
+      var tall = ((box.bottom - box.top) * b.count) / most;
+      svg.appendChild(shape("rect", {
+        x: (box.left + i * span + 0.5).toFixed(1), y: (box.bottom - tall).toFixed(1),
+        width: Math.max(1, span - 1).toFixed(1), height: tall.toFixed(1), fill: "#7fae4a", class: "bin",
+      }));
+    });
+    figure.appendChild(element("figcaption", {}, "Reactions in each " + step + " ms bin; false starts and escapes apart."));
+    figure.appendChild(svg);
+    figure.appendChild(tableOf(["From ms", "To ms", "Reactions"], counted.map(function (b) {
+      return [String(b.from), String(b.to), String(b.count)];
+    })));
+  }
+
+  function storageMessage(history) {
+    if (!history) return "Results cannot be kept: the page's store did not load.";
+    var lines = [];
+    var status = history.status();
+    if (status.message) lines.push(status.message);
+    var apart = history.setAside();
+    if (apart.length > 0) {
+      lines.push(apart.length + (apart.length === 1 ? " record" : " records") + " could not be read and " +
+        (apart.length === 1 ? "was" : "were") + " set aside, left untouched in this browser's storage.");
+    }
+    return lines.join(" ");
+  }
+
+  function render() {
+    var history = window.meadowHistory;
+    var stats = history ? history.stats() : null;
+    var kept = history ? history.records().length : 0;
+    byId("results-empty").hidden = kept > 0;
+    byId("figure-average").textContent = ms(stats && stats.last && stats.last.average);
+    byId("figure-median").textContent = ms(stats && stats.last && stats.last.median);
+    byId("figure-best").textContent = ms(stats && stats.bestAverage);
+    byId("figure-ten").textContent = ms(stats && stats.medianOfLastTen);
+    drawAverages(byId("averages"), stats ? stats.averages : []);
+    drawReactions(byId("reactions"), stats ? stats.reactions : []);
+    byId("figure-false-starts").textContent = String(stats ? stats.falseStarts : 0);
+    byId("figure-escapes").textContent = String(stats ? stats.escapes : 0);
+    byId("results-storage").textContent = storageMessage(history);
+    ["download-csv", "download-json", "clear-history"].forEach(function (id) {
+      byId(id).disabled = kept === 0;
+    });
+    if (kept === 0) byId("clear-ask").hidden = true;
+    // A new series told to a screen reader as it comes, not those already kept.
+    if (shown !== null && kept > shown && stats.last) {
+      byId("results-news").textContent = "Series kept: average " + ms(stats.last.average) + ", median " +
+        ms(stats.last.median) + ".";
+    }
+    if (loaded) shown = kept;
+  }
+
+  function download(name, type, text) {
+    var url = URL.createObjectURL(new Blob([text], { type: type }));
+    var link = element("a", { href: url, download: name, hidden: "" });
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () {
+      URL.revokeObjectURL(url);
+    }, 60000);
+  }
+
+  function fileName(extension) {
+    return "meadow-results-" + new Date().toISOString().slice(0, 10) + "." + extension;
+  }
+
+  // A button pressed by a pointer gives the focus back to the page, and so the keys to the game;
+  // one pressed by a key (a click of detail 0) keeps it, for the next key.
+  function onPress(id, action) {
+    byId(id).addEventListener("click", function (event) {
+      action(event.detail === 0);
+      if (event.detail !== 0) byId(id).blur();
+    });
+  }
+
+  function asking(ask) {
+    byId("results-actions").hidden = ask;
+    byId("clear-ask").hidden = !ask;
+  }
+
+  onPress("download-csv", function () {
+    if (window.meadowHistory) download(fileName("csv"), "text/csv", window.meadowHistory.csv());
+  });
+  onPress("download-json", function () {
+    if (window.meadowHistory) download(fileName("json"), "application/json", window.meadowHistory.json());
+  });
+  onPress("clear-history", function (byKey) {
+    asking(true);
+    if (byKey) byId("clear-no").focus();
+  });
+  onPress("clear-no", function (byKey) {
+    asking(false);
+    if (byKey) byId("clear-history").focus();
+  });
+  onPress("clear-yes", function () {
+    asking(false);
+    if (window.meadowHistory) window.meadowHistory.clear();
+  });
+
+  // SDL takes every key from the window and cancels what the browser would do with it, so the
+  // page moves the focus (Tab) and presses the focused control (Enter) itself; the game still
+  // gets each key as before. Space is the game's: it never presses a control in the panel.
+  var focusable = "button, summary, a[href], [tabindex]:not([tabindex='-1'])";
+  function moveFocus(back) {
+    var controls = Array.prototype.filter.call(document.querySelectorAll(focusable), function (control) {
+      return !control.disabled && control.getClientRects().length > 0;
+    });
+    var at = controls.indexOf(document.activeElement);
+    var next = at === -1 ? (back ? controls.length - 1 : 0) : at + (back ? -1 : 1);
+    if (next >= 0 && next < controls.length) {
+      controls[next].focus();
+    } else {
+      // Past either end: back to the game, in view.
+      document.activeElement.blur();
+      scrollTo(0, 0);
+    }
+  }
+  var onPage = function (target) {
+    return target instanceof Element && target.closest(focusable) && target !== document.body;
+  };
+  addEventListener("keydown", function (event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.key === "Tab") {
+      event.preventDefault();
+      moveFocus(event.shiftKey);
+    } else if (event.key === "Enter" && onPage(event.target)) {
+      event.preventDefault();
+      if (!event.repeat) event.target.click();
+    } else if (event.key === " " && panel.contains(event.target)) {
+      event.preventDefault();
+    }
+  }, true);
+  addEventListener("keyup", function (event) {
+    if (event.key === " " && panel.contains(event.target)) event.preventDefault();
+  }, true);
+
+  // history.js may come before or after this script: the panel starts once the page's scripts
+  // have run.
+  function start() {
+    var history = window.meadowHistory;
+    render();
+    if (!history) return;
+    history.onChange(render);
+    Promise.resolve(history.ready).then(function () {
+      loaded = true;
+      render();
+    });
+  }
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+  else start();
+
+  window.meadowPanel = { render: render, panel: panel };
+})();
