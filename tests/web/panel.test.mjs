@@ -1,0 +1,306 @@
+// The results panel (page/panel.js, placed by page.js) in Debian's headless Chromium or Firefox
+// ESR (MEADOW_BROWSER, browser.mjs), on the page from MEADOW_WEB_SITE: beside or below the game and
+// never over it, the game in whole device pixels; the figures and charts of a history of two
+// series (a stand-in for history.js's window.meadowHistory); its buttons, which never take Space
+// from the game. Screenshots go to MEADOW_SCREENSHOTS (build-web/screenshots by default).
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { openAtInstructions, resize, root, servedInBrowser, waitForScreen } from "./browser.mjs";
+
+const site = process.env.MEADOW_WEB_SITE;
+assert.ok(site, "MEADOW_WEB_SITE names the page");
+const served = servedInBrowser(site);
+const engine = process.env.MEADOW_BROWSER || "chromium";
+const screenshots = process.env.MEADOW_SCREENSHOTS || join(root, "build-web", "screenshots");
+
+// Two series as history.js gives them: the second played with the page hidden, so left out of
+// the best; one false start (999) and one escape (750) among the trials.
+const twoSeries = {
+  records: [{ key: 1 }, { key: 2 }],
+  setAside: [{ key: 3, reason: "unknown format" }],
+  status: { kept: false, persistent: null, message: "Results cannot be kept: this browser's storage is full." },
+  stats: {
+    last: { average: 244, median: 242.5 },
+    bestAverage: 275,
+    medianOfLastTen: 259.5,
+    averages: [
+      { at: "2027-01-02T10:00:00.000Z", average: 275, flagged: false },
+      { at: "2027-01-03T10:00:00.000Z", average: 244, flagged: true },
+    ],
+    reactions: [250, 300, 280, 270, 240, 260, 230, 245],
+    falseStarts: 1,
+    escapes: 1,
+  },
+};
+const none = {
+  records: [], setAside: [], status: { kept: true, persistent: true, message: null },
+  stats: {
+    last: null, bestAverage: null, medianOfLastTen: null, averages: [], reactions: [], falseStarts: 0, escapes: 0,
+  },
+};
+
+// In the page, before its scripts: window.meadowHistory as history.js's API has it, over `state`,
+// counting the calls of its downloads and clear; each download the page starts counted in
+// meadowDownloads and kept from the disk.
+function installHistory(state, empty) {
+  const listeners = [];
+  const calls = { csv: 0, json: 0, clear: 0 };
+  const changed = () => listeners.forEach((listener) => listener());
+  window.meadowStub = {
+    calls,
+    set(next) {
+      state = next;
+      changed();
+    },
+  };
+  window.meadowHistory = {
+    ready: Promise.resolve(),
+    records: () => state.records,
+    setAside: () => state.setAside,
+    status: () => state.status,
+    stats: () => state.stats,
+    csv: () => (++calls.csv, "series,trial\n"),
+    json: () => (++calls.json, "[]"),
+    clear: () => {
+      ++calls.clear;
+      state = empty;
+      changed();
+      return Promise.resolve();
+    },
+    onChange: (listener) => listeners.push(listener),
+  };
+  window.meadowDownloads = [];
+  addEventListener("click", (event) => {
+    if (event.target instanceof HTMLAnchorElement && event.target.download) {
+      event.preventDefault();
+      window.meadowDownloads.push(event.target.download);
+    }
+  }, true);
+}
+const withHistory = (state) => `(${installHistory})(${JSON.stringify(state)}, ${JSON.stringify(none)})`;
+
+const openPanel = (options, state = twoSeries) =>
+  openAtInstructions(served.browser, served.url, { init: withHistory(state), ...options });
+
+// The boxes of the canvas, the panel and the note (null when hidden), page coordinates in CSS
+// pixels, and what bounds them.
+const layout = (page) => page.evaluate(() => {
+  const box = (id) => {
+    const element = document.getElementById(id);
+    if (element.hidden) return null;
+    const { left, top, right, bottom } = element.getBoundingClientRect();
+    return { left: left + scrollX, top: top + scrollY, right: right + scrollX, bottom: bottom + scrollY };
+  };
+  return {
+    canvas: box("canvas"), panel: box("results"), note: box("tap-note"), ratio: devicePixelRatio,
+    innerWidth, innerHeight, scrollWidth: document.documentElement.scrollWidth,
+    scrollHeight: document.documentElement.scrollHeight,
+  };
+});
+
+// Within a tenth of a CSS pixel: the page's layout rounds to 1/64.
+const apart = (a, b) =>
+  a.right <= b.left + 0.1 || b.right <= a.left + 0.1 || a.bottom <= b.top + 0.1 || b.bottom <= a.top + 0.1;
+const whole = (value) => Math.abs(value - Math.round(value)) < 0.05;
+const largestFactor = (size, scale) =>
+  Math.floor(Math.min((size.width * scale) / 320, (size.height * scale) / 240) + 1e-9);
+
+// What is wrong with the layout of `shown` at `size` and `scale`, a line each.
+function layoutFaults(shown, size, scale, { touch = false } = {}) {
+  const { canvas, panel, note, ratio } = shown;
+  const faults = [];
+  if (!apart(canvas, panel)) faults.push("the panel over the canvas");
+  if (note && !apart(note, panel)) faults.push("the panel over the note");
+  if (canvas.left < -0.1 || canvas.top < -0.1 || canvas.right > size.width + 0.1 || canvas.bottom > size.height + 0.1) {
+    faults.push("the canvas not whole in the window");
+  }
+  if (panel.left < -0.1 || panel.right > size.width + 0.1 || shown.scrollWidth > size.width) {
+    faults.push("the panel wider than the window");
+  }
+  if (shown.scrollHeight + 1 < panel.bottom) faults.push("the panel's end out of the page's reach");
+  const factor = ((canvas.right - canvas.left) * ratio) / 320;
+  if (!whole(factor) || !whole(canvas.left * ratio) || !whole(canvas.top * ratio)) {
+    faults.push(`the canvas not on whole device pixels: ${factor} per game pixel at ${canvas.left * ratio},${canvas.top * ratio}`);
+  }
+  // Where the mouse plays, the game as large as the window allows, panel or not.
+  if (!touch && Math.round(factor) !== largestFactor(size, scale)) {
+    faults.push(`${factor} device pixels per game pixel, the largest that fits ${largestFactor(size, scale)}`);
+  }
+  if (size.height > size.width && panel.top < canvas.bottom) faults.push("upright, the panel not below the game");
+  return faults;
+}
+
+const sizes = [
+  { width: 390, height: 844 }, // a phone upright
+  { width: 844, height: 390 }, // and held sideways
+  { width: 1280, height: 1000 }, // a laptop's browser window
+  { width: 1920, height: 1080 }, // a desktop's
+];
+
+// One page a scale, resized between sizes: the page places the panel again on each resize.
+test("the panel beside or below the game, never over it, the game on whole device pixels", async () => {
+  const failures = [];
+  for (const scale of [1, 1.25, 1.5, 2]) {
+    const game = await openPanel({ scale, size: sizes[0] });
+    for (const size of sizes) {
+      await resize(game.page, size);
+      await game.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const shown = await layout(game.page);
+      for (const fault of layoutFaults(shown, size, scale)) {
+        failures.push(`${size.width}x${size.height} at ${scale}: ${fault}; ${JSON.stringify(shown)}`);
+      }
+    }
+    assert.deepEqual(game.errors, [], `at ${scale}`);
+    await game.close();
+  }
+  // A phone's touch screen, where the note that a tap plays takes room too.
+  for (const size of [sizes[0], sizes[1]]) {
+    const game = await openPanel({ scale: 3, size, touch: true });
+    const shown = await layout(game.page);
+    assert.ok(shown.note, `${size.width}x${size.height}: the note shows on a touch screen`);
+    for (const fault of layoutFaults(shown, size, 3, { touch: true })) {
+      failures.push(`${size.width}x${size.height} at 3, touch: ${fault}; ${JSON.stringify(shown)}`);
+    }
+    await game.close();
+  }
+  assert.deepEqual(failures, []);
+});
+
+// What the panel shows, as text: the figures, the charts' tables and points, the messages.
+const shownFigures = (page) => page.evaluate(() => {
+  const text = (id) => document.getElementById(id).textContent.trim();
+  const rows = (figure) => Array.from(document.querySelectorAll(`#${figure} tbody tr`),
+    (row) => Array.from(row.cells, (cell) => cell.textContent));
+  return {
+    average: text("figure-average"), median: text("figure-median"), best: text("figure-best"),
+    lastTen: text("figure-ten"), falseStarts: text("figure-false-starts"), escapes: text("figure-escapes"),
+    averages: rows("averages").map((row) => [row[0], row[2], row[3]]),
+    points: Array.from(document.querySelectorAll("#averages circle"), (point) => point.getAttribute("class")),
+    bins: rows("reactions"),
+    bars: document.querySelectorAll("#reactions rect.bin").length,
+    labels: Array.from(document.querySelectorAll("#results svg"), (svg) => svg.getAttribute("aria-label")),
+    storage: text("results-storage"),
+    empty: !document.getElementById("results-empty").hidden,
+    disabled: Array.from(document.querySelectorAll("#results-actions button"), (button) => button.disabled),
+    heading: document.getElementById("results").getAttribute("aria-labelledby"),
+  };
+});
+
+test("the panel shows the history's figures, its charts with their tables, and the storage message", async () => {
+  const game = await openPanel({ size: { width: 1920, height: 1080 } });
+  const { page } = game;
+  const shown = await shownFigures(page);
+  assert.deepEqual(
+    [shown.average, shown.median, shown.best, shown.lastTen, shown.falseStarts, shown.escapes],
+    ["244 ms", "242.5 ms", "275 ms", "259.5 ms", "1", "1"]);
+  assert.deepEqual(shown.averages, [["1", "275 ms", ""], ["2", "244 ms", "yes"]]);
+  assert.deepEqual(shown.points, ["kept", "flagged"], "the series played unseen marked");
+  // Bins of 25 ms from 225: 230 240 245 | 250 260 270 | 280 | 300.
+  assert.deepEqual(shown.bins, [["225", "250", "3"], ["250", "275", "3"], ["275", "300", "1"], ["300", "325", "1"]]);
+  assert.equal(shown.bars, 4);
+  assert.equal(shown.labels.length, 2);
+  assert.match(shown.labels[0], /2 series.*244 ms to 275 ms.*1 played with the page hidden/);
+  assert.match(shown.labels[1], /8 reactions.*25 ms.*230 ms to 300 ms/);
+  assert.match(shown.storage, /storage is full.*1 record could not be read and was set aside/);
+  assert.equal(shown.empty, false);
+  assert.deepEqual(shown.disabled, [false, false, false]);
+  assert.equal(shown.heading, "results-heading");
+  await screenshot(page, "desktop");
+
+  // A change in the history draws the panel again: none kept, and the store working.
+  await page.evaluate((none) => window.meadowStub.set(none), none);
+  const cleared = await shownFigures(page);
+  assert.deepEqual([cleared.average, cleared.best, cleared.lastTen, cleared.storage], ["–", "–", "–", ""]);
+  assert.deepEqual([cleared.points, cleared.bins, cleared.empty], [[], [], true]);
+  assert.deepEqual(cleared.disabled, [true, true, true], "nothing to download or clear");
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
+
+// The page in `name`-engine.png; its path told in the test's output.
+async function screenshot(page, name, options = {}) {
+  mkdirSync(screenshots, { recursive: true });
+  const path = join(screenshots, `panel-${name}-${engine}.png`);
+  writeFileSync(path, await page.screenshot(options));
+  console.log(`screenshot: ${path}`);
+}
+
+// The game's presses read (the test site's hook), and the downloads the page started.
+const counting = (page) => page.evaluate(() => {
+  window.meadowReads = 0;
+  Module.meadowOnPressRead = () => ++window.meadowReads;
+});
+const counts = (page) => page.evaluate(() => ({
+  reads: window.meadowReads, downloads: window.meadowDownloads.length, csv: window.meadowStub.calls.csv,
+  json: window.meadowStub.calls.json, focused: document.activeElement.id || document.activeElement.tagName,
+}));
+
+test("on a phone the panel is below the game, the page scrolls to it; a tap there is not the game's", async () => {
+  const size = { width: 390, height: 844 };
+  const game = await openPanel({ scale: 3, size, touch: true });
+  const { page } = game;
+  await screenshot(page, "phone", { fullPage: true });
+  const shown = await layout(page);
+  assert.ok(shown.scrollHeight > size.height && shown.panel.top >= shown.canvas.bottom, JSON.stringify(shown));
+  await counting(page);
+  await (await page.$("#download-csv")).tap();
+  assert.deepEqual(await counts(page), { reads: 0, downloads: 1, csv: 1, json: 0, focused: "BODY" });
+  // The game still at its instructions, and a tap on it still the game's.
+  await page.evaluate(() => scrollTo(0, 0));
+  const { canvas } = await layout(page);
+  await page.touchscreen.tap((canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2);
+  await waitForScreen(page, "instructions", "a tap on the game leaving the instructions", { same: false });
+  assert.equal((await counts(page)).reads, 1);
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
+
+test("Clear history asks first, and clears only on yes", async () => {
+  const game = await openPanel({ size: { width: 1920, height: 1080 } });
+  const { page } = game;
+  const state = () => page.evaluate(() => ({
+    asking: !document.getElementById("clear-ask").hidden,
+    clears: window.meadowStub.calls.clear,
+  }));
+  await page.click("#clear-history");
+  assert.deepEqual(await state(), { asking: true, clears: 0 });
+  await page.click("#clear-no");
+  assert.deepEqual(await state(), { asking: false, clears: 0 });
+  await page.click("#clear-history");
+  await page.click("#clear-yes");
+  assert.deepEqual(await state(), { asking: false, clears: 1 });
+  assert.equal((await shownFigures(page)).empty, true);
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
+
+test("Space goes to the game after a click on a panel button and with one focused; Enter presses it", async () => {
+  const game = await openPanel({ size: { width: 1920, height: 1080 } });
+  const { page } = game;
+  await counting(page);
+  await page.click("#download-csv");
+  assert.deepEqual(await counts(page), { reads: 0, downloads: 1, csv: 1, json: 0, focused: "BODY" },
+    "a click downloads once and gives the keys back to the game");
+  await page.keyboard.press("Space");
+  await waitForScreen(page, "instructions", "Space leaving the instructions after the click", { same: false });
+  assert.deepEqual(await counts(page), { reads: 1, downloads: 1, csv: 1, json: 0, focused: "BODY" });
+
+  // By the keyboard: Tab moves through the page's controls (the game reads each Tab as a key, as
+  // before) up to Download JSON; Space still goes to the game, Enter presses the button.
+  for (let tabs = 0; (await counts(page)).focused !== "download-json"; ++tabs) {
+    assert.ok(tabs < 20, "Tab reaches Download JSON");
+    await page.keyboard.press("Tab");
+  }
+  const before = (await counts(page)).reads;
+  await page.keyboard.press("Space");
+  await page.waitForFunction((before) => window.meadowReads > before, { timeout: 20000 }, before);
+  assert.deepEqual({ ...(await counts(page)), reads: undefined },
+    { reads: undefined, downloads: 1, csv: 1, json: 0, focused: "download-json" }, "Space pressed no button");
+  await page.keyboard.press("Enter");
+  assert.deepEqual({ ...(await counts(page)), reads: undefined },
+    { reads: undefined, downloads: 2, csv: 1, json: 1, focused: "download-json" }, "Enter pressed Download JSON");
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
