@@ -293,6 +293,7 @@ test("Space goes to the game after a click on a panel button and with one focuse
     assert.ok(tabs < 20, "Tab reaches Download JSON");
     await page.keyboard.press("Tab");
   }
+  assert.ok(await page.evaluate(() => document.activeElement.matches(":focus-visible")), "the focus shows");
   const before = (await counts(page)).reads;
   await page.keyboard.press("Space");
   await page.waitForFunction((before) => window.meadowReads > before, { timeout: 20000 }, before);

@@ -80,7 +80,10 @@
 
   // Series averages, oldest first, one point each; a hollow point for a series played partly
   // unseen (left out of the best).
-  function drawAverages(figure, averages) {
+  function drawAverages(figure, all) {
+    var averages = all.filter(function (a) {
+      return isFinite(a.average);
+    });
     figure.textContent = "";
     if (averages.length === 0) {
       figure.appendChild(element("figcaption", {}, "None yet."));
@@ -140,7 +143,8 @@
     return counts;
   }
 
-  function drawReactions(figure, reactions) {
+  function drawReactions(figure, all) {
+    var reactions = all.filter(isFinite);
     figure.textContent = "";
     if (reactions.length === 0) {
       figure.appendChild(element("figcaption", {}, "None yet."));
