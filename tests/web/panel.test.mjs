@@ -81,8 +81,8 @@ function installHistory(state, empty) {
 }
 const withHistory = (state) => `(${installHistory})(${JSON.stringify(state)}, ${JSON.stringify(none)})`;
 
-const openPanel = (options, state = twoSeries) =>
-  openAtInstructions(served.browser, served.url, { init: withHistory(state), ...options });
+const openPanel = (options, state = twoSeries, more = "") =>
+  openAtInstructions(served.browser, served.url, { init: withHistory(state) + more, ...options });
 
 // The boxes of the canvas, the panel and the note (null when hidden), page coordinates in CSS
 // pixels, and what bounds them.
@@ -205,7 +205,7 @@ test("the panel shows the history's figures, its charts with their tables, and t
   assert.match(shown.labels[1], /8 reactions.*25 ms.*230 ms to 300 ms/);
   assert.match(shown.storage, /storage is full.*1 record could not be read and was set aside/);
   assert.equal(shown.empty, false);
-  assert.deepEqual(shown.disabled, [false, false, false]);
+  assert.deepEqual(shown.disabled, [false, false, false, false]);
   assert.equal(shown.heading, "results-heading");
   await screenshot(page, "desktop");
 
@@ -214,7 +214,7 @@ test("the panel shows the history's figures, its charts with their tables, and t
   const cleared = await shownFigures(page);
   assert.deepEqual([cleared.average, cleared.best, cleared.lastTen, cleared.storage], ["–", "–", "–", ""]);
   assert.deepEqual([cleared.points, cleared.bins, cleared.empty], [[], [], true]);
-  assert.deepEqual(cleared.disabled, [true, true, true], "nothing to download or clear");
+  assert.deepEqual(cleared.disabled, [true, true, true, true], "nothing to download, share or clear");
   assert.deepEqual(game.errors, []);
   await game.close();
 });
@@ -226,6 +226,45 @@ async function screenshot(page, name, options = {}) {
   writeFileSync(path, await page.screenshot(options));
   console.log(`screenshot: ${path}`);
 }
+
+// A browser that shares files, or one that does not: navigator.share keeps what it is given.
+function sharing(can) {
+  window.meadowShared = [];
+  if (!can) {
+    delete Navigator.prototype.share;
+    delete Navigator.prototype.canShare;
+    return;
+  }
+  Navigator.prototype.canShare = (data) => Array.isArray(data.files);
+  Navigator.prototype.share = async (data) => {
+    const file = data.files[0];
+    const head = Array.from(new Uint8Array(await file.slice(0, 8).arrayBuffer()));
+    window.meadowShared.push({ name: file.name, type: file.type, head, text: data.text });
+  };
+}
+
+test("Share gives the score as a picture where the browser shares files, else downloads it", async () => {
+  const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  for (const can of [true, false]) {
+    const game = await openPanel({ size: { width: 1920, height: 1080 } }, twoSeries, `;(${sharing})(${can})`);
+    const { page } = game;
+    await page.click("#share");
+    const done = await page.waitForFunction(() => window.meadowShared.length + window.meadowDownloads.length > 0,
+      { timeout: 20000 }).then(() => page.evaluate(() => ({ shared: window.meadowShared, downloads: window.meadowDownloads })));
+    if (can) {
+      assert.deepEqual(done.downloads, []);
+      assert.equal(done.shared.length, 1);
+      const [{ name, type, head, text }] = done.shared;
+      assert.deepEqual({ type, head, png: /\.png$/.test(name) }, { type: "image/png", head: png, png: true });
+      assert.match(text, /244 ms/);
+    } else {
+      assert.equal(done.shared.length, 0);
+      assert.match(done.downloads.join(), /^meadow-results-.*\.png$/);
+    }
+    assert.deepEqual(game.errors, []);
+    await game.close();
+  }
+});
 
 // The game's presses read (the test site's hook), and the downloads the page started.
 const counting = (page) => page.evaluate(() => {

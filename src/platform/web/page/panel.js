@@ -208,6 +208,7 @@
     ["download-csv", "download-json", "clear-history"].forEach(function (id) {
       byId(id).disabled = kept === 0;
     });
+    byId("share").disabled = !(stats && stats.last);
     if (kept === 0) byId("clear-ask").hidden = true;
     // A new series told to a screen reader as it comes, not those already kept.
     if (shown !== null && kept > shown && stats.last) {
@@ -217,8 +218,8 @@
     if (loaded) shown = kept;
   }
 
-  function download(name, type, text) {
-    var url = URL.createObjectURL(new Blob([text], { type: type }));
+  function download(name, blob) {
+    var url = URL.createObjectURL(blob);
     var link = element("a", { href: url, download: name, hidden: "" });
     document.body.appendChild(link);
     link.click();
@@ -241,17 +242,67 @@
     });
   }
 
+  // The last series' figures as a picture, in the page's colours, 600 x 315 pixels (a link
+  // preview's shape).
+  function scorePicture(stats) {
+    var picture = document.createElement("canvas");
+    picture.width = 600;
+    picture.height = 315;
+    var draw = picture.getContext("2d");
+    draw.fillStyle = "#161a14";
+    draw.fillRect(0, 0, picture.width, picture.height);
+    draw.fillStyle = "#7fae4a";
+    draw.font = "bold 44px sans-serif";
+    draw.fillText("Meadow", 40, 80);
+    var lines = [
+      ["Average", ms(stats.last.average)], ["Median", ms(stats.last.median)],
+      ["Best average", ms(stats.bestAverage)], ["Median of the last ten series", ms(stats.medianOfLastTen)],
+    ];
+    lines.forEach(function (line, i) {
+      draw.fillStyle = "#a9c98a";
+      draw.font = "22px sans-serif";
+      draw.fillText(line[0], 40, 140 + 40 * i);
+      draw.fillStyle = "#d8dcc8";
+      draw.font = "bold 26px sans-serif";
+      draw.textAlign = "right";
+      draw.fillText(line[1], 560, 140 + 40 * i);
+      draw.textAlign = "left";
+    });
+    return new Promise(function (resolve) {
+      picture.toBlob(resolve, "image/png");
+    });
+  }
+
+  // Shared where the browser shares files (the Web Share API), else downloaded.
+  function share() {
+    var stats = window.meadowHistory && window.meadowHistory.stats();
+    if (!stats || !stats.last) return;
+    var text = "Meadow: an average reaction of " + ms(stats.last.average) + " over five trials.";
+    scorePicture(stats).then(function (blob) {
+      var file = new File([blob], fileName("png"), { type: "image/png" });
+      if (navigator.canShare && navigator.canShare({ files: [file] })) {
+        // A share the player called off is no fault.
+        navigator.share({ files: [file], title: "Meadow", text: text }).catch(function () {});
+      } else {
+        download(file.name, file);
+      }
+    });
+  }
+
   function asking(ask) {
     byId("results-actions").hidden = ask;
     byId("clear-ask").hidden = !ask;
   }
 
   onPress("download-csv", function () {
-    if (window.meadowHistory) download(fileName("csv"), "text/csv", window.meadowHistory.csv());
+    if (window.meadowHistory) download(fileName("csv"), new Blob([window.meadowHistory.csv()], { type: "text/csv" }));
   });
   onPress("download-json", function () {
-    if (window.meadowHistory) download(fileName("json"), "application/json", window.meadowHistory.json());
+    if (window.meadowHistory) {
+      download(fileName("json"), new Blob([window.meadowHistory.json()], { type: "application/json" }));
+    }
   });
+  onPress("share", share);
   onPress("clear-history", function (byKey) {
     asking(true);
     if (byKey) byId("clear-no").focus();
