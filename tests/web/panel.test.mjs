@@ -209,6 +209,15 @@ test("the panel shows the history's figures, its charts with their tables, and t
   assert.equal(shown.heading, "results-heading");
   await screenshot(page, "desktop");
 
+  // A table opened stays open as a new series draws the chart again.
+  await page.click("#averages summary");
+  await page.evaluate((next) => window.meadowStub.set(next), {
+    ...twoSeries, records: [...twoSeries.records, { key: 4 }],
+    stats: { ...twoSeries.stats, averages: [...twoSeries.stats.averages, { at: 0, average: 262, flagged: false }] },
+  });
+  assert.deepEqual(await page.evaluate(() => [document.querySelector("#averages details").open,
+    document.querySelectorAll("#averages tbody tr").length]), [true, 3]);
+
   // A change in the history draws the panel again: none kept, and the store working.
   await page.evaluate((none) => window.meadowStub.set(none), none);
   const cleared = await shownFigures(page);

@@ -80,11 +80,22 @@
 
   // Series averages, oldest first, one point each; a hollow point for a series played partly
   // unseen (left out of the best).
+  // A chart drawn anew keeps its table open, and the focus on its toggle, as they were.
+  function redraw(figure, draw) {
+    var open = figure.querySelector("details[open]") !== null;
+    var focused = figure.contains(document.activeElement);
+    figure.textContent = "";
+    draw();
+    var details = figure.querySelector("details");
+    if (details) details.open = open;
+    var toggle = figure.querySelector("summary");
+    if (focused && toggle) toggle.focus();
+  }
+
   function drawAverages(figure, all) {
     var averages = all.filter(function (a) {
       return isFinite(a.average);
     });
-    figure.textContent = "";
     if (averages.length === 0) {
       figure.appendChild(element("figcaption", {}, "None yet."));
       return;
@@ -145,7 +156,6 @@
 
   function drawReactions(figure, all) {
     var reactions = all.filter(isFinite);
-    figure.textContent = "";
     if (reactions.length === 0) {
       figure.appendChild(element("figcaption", {}, "None yet."));
       return;
@@ -200,8 +210,12 @@
     byId("figure-median").textContent = ms(stats && stats.last && stats.last.median);
     byId("figure-best").textContent = ms(stats && stats.bestAverage);
     byId("figure-ten").textContent = ms(stats && stats.medianOfLastTen);
-    drawAverages(byId("averages"), stats ? stats.averages : []);
-    drawReactions(byId("reactions"), stats ? stats.reactions : []);
+    redraw(byId("averages"), function () {
+      drawAverages(byId("averages"), stats ? stats.averages : []);
+    });
+    redraw(byId("reactions"), function () {
+      drawReactions(byId("reactions"), stats ? stats.reactions : []);
+    });
     byId("figure-false-starts").textContent = String(stats ? stats.falseStarts : 0);
     byId("figure-escapes").textContent = String(stats ? stats.escapes : 0);
     byId("results-storage").textContent = storageMessage(history);
