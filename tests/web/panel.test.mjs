@@ -1,8 +1,8 @@
 // The results panel (page/panel.js, placed by page.js) in Debian's headless Chromium or Firefox
 // ESR (MEADOW_BROWSER, browser.mjs), on the page from MEADOW_WEB_SITE: beside or below the game and
 // never over it, the game in whole device pixels; the figures and charts of a history of two
-// series (a stand-in for history.js's window.meadowHistory); its buttons, which never take Space
-// from the game. Screenshots go to MEADOW_SCREENSHOTS (build-web/screenshots by default).
+// series (a stand-in for history.js's window.meadowHistory) and of the page's own history; its
+// buttons, which never take Space from the game. Screenshots go to MEADOW_SCREENSHOTS (build-web/screenshots by default).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -42,8 +42,8 @@ const none = {
 };
 
 // In the page, before its scripts: window.meadowHistory as history.js's API has it, over `state`,
-// counting the calls of its downloads and clear; each download the page starts counted in
-// meadowDownloads and kept from the disk.
+// in place of history.js's, counting the calls of its downloads and clear; each download the page
+// starts counted in meadowDownloads and kept from the disk.
 function installHistory(state, empty) {
   const listeners = [];
   const calls = { csv: 0, json: 0, clear: 0 };
@@ -55,7 +55,7 @@ function installHistory(state, empty) {
       changed();
     },
   };
-  window.meadowHistory = {
+  const history = {
     ready: Promise.resolve(),
     records: () => state.records,
     setAside: () => state.setAside,
@@ -71,6 +71,8 @@ function installHistory(state, empty) {
     },
     onChange: (listener) => listeners.push(listener),
   };
+  // In place of the page's own, which comes later and is set aside.
+  Object.defineProperty(window, "meadowHistory", { get: () => history, set: () => {} });
   window.meadowDownloads = [];
   addEventListener("click", (event) => {
     if (event.target instanceof HTMLAnchorElement && event.target.download) {
@@ -224,6 +226,30 @@ test("the panel shows the history's figures, its charts with their tables, and t
   assert.deepEqual([cleared.average, cleared.best, cleared.lastTen, cleared.storage], ["–", "–", "–", ""]);
   assert.deepEqual([cleared.points, cleared.bins, cleared.empty], [[], [], true]);
   assert.deepEqual(cleared.disabled, [true, true, true, true], "nothing to download, share or clear");
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
+
+// With the page's own history (history.js): a series handed over as the game hands it
+// (Module.onSeries) shows in the panel once kept.
+test("a series the game hands over shows in the panel once the page's history keeps it", async () => {
+  const game = await openAtInstructions(served.browser, served.url, { size: { width: 1920, height: 1080 } });
+  const { page } = game;
+  await page.evaluate(() => window.meadowHistory.ready);
+  const results = [250, 999, 300, 750, 280];
+  const trials = results.map((result) => {
+    const kind = result === 999 ? "false start" : result === 750 ? "escape" : "reaction";
+    return { result, kind, input: kind === "escape" ? "none" : "key", hidden: false, lostFocus: false };
+  });
+  const endedAt = Date.UTC(2027, 0, 3, 12, 0, 0);
+  await page.evaluate((series) => Module.onSeries(series), {
+    results, average: 515, trials, refreshHz: 60, hidden: false, lostFocus: false, startedAt: endedAt - 20000, endedAt,
+  });
+  await page.waitForFunction(() => document.getElementById("figure-average").textContent === "515 ms", { timeout: 20000 });
+  const shown = await shownFigures(page);
+  assert.deepEqual([shown.best, shown.falseStarts, shown.escapes, shown.averages, shown.empty],
+    ["515 ms", "1", "1", [["1", "515 ms", ""]], false]);
+  assert.deepEqual(shown.bins.map((bin) => Number(bin[2])).reduce((a, b) => a + b), 3, "three reactions");
   assert.deepEqual(game.errors, []);
   await game.close();
 });
