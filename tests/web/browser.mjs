@@ -196,6 +196,18 @@ export async function launchBrowser() {
   };
 }
 
+// The largest whole number of device pixels per game pixel at which 320 x 240 fits `size` (CSS
+// pixels) at `scale`.
+export const largestFactor = (size, scale) =>
+  Math.floor(Math.min((size.width * scale) / 320, (size.height * scale) / 240) + 1e-9);
+
+// The room the game has in a window of `size` (CSS pixels): all of it, or less the results
+// panel's 320 px where the page put the panel beside the game.
+export const roomBesideResults = (size, beside) => (beside ? { ...size, width: size.width - 320 } : size);
+export const resultsBeside = (page) =>
+  page.evaluate(() => document.getElementById("results")?.className === "beside");
+export const gameRoom = async (page, size) => roomBesideResults(size, await resultsBeside(page));
+
 // A new size for the page's viewport, CSS pixels, at the scale it has.
 export const resize = (page, size) => page.setViewport({ ...page.viewport(), ...size });
 

@@ -144,9 +144,12 @@ export function readResults(screen) {
   return results;
 }
 
+// In playSeries's delays: a trial ended by a press before its sheep bolts.
+export const falseStart = "false start";
+
 // Plays a series from the screen the page shows (the instructions or a score screen), started by
-// Space: the sheep of trial k is caught delays[k] ms after its onset, by Space through the
-// browser's own input. With `busyMs`, the page's main thread is kept busy that long from just
+// Space: the sheep of trial k is caught delays[k] ms after its onset (or a false start made), by
+// Space through the browser's own input. With `busyMs`, the page's main thread is kept busy that long from just
 // before each press, as a page busy with other work would be: the browser stamps the key as it
 // comes, and the game can take it only after that. Returns each trial's onset, its press's
 // timeStamp, with `busyMs` when the game took the press (`read`, by the test site's hook), and its
@@ -157,7 +160,18 @@ export async function playSeries(page, delays, { seconds = 30, busyMs = 0 } = {}
   await page.keyboard.press("Space");
   let since = await lastStamp();
   const trials = [];
-  for (const delay of delays) {
+  for (const [k, delay] of delays.entries()) {
+    if (delay === falseStart) {
+      // Before the sheep can bolt: a trial waits at least 1.6 s, after a pause of 1.5 s but the
+      // first.
+      await page.evaluate((wait) => new Promise((resolve) => setTimeout(resolve, wait)), k === 0 ? 600 : 2000);
+      const [stamps] = await counts();
+      await page.keyboard.press("Space");
+      await page.waitForFunction((stamps) => window.meadowSeen.stamps.length > stamps, {}, stamps);
+      since = await lastStamp();
+      trials.push({ onset: null, stamp: since });
+      continue;
+    }
     const onset = await page.evaluate(([since, delay, seconds]) => new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error(`no running sheep within ${seconds} s`)), seconds * 1000);
       window.meadowSeen.onsetAfter(since).then((onset) => {

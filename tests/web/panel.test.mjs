@@ -7,7 +7,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { openAtInstructions, resize, root, servedInBrowser, waitForScreen } from "./browser.mjs";
+import {
+  largestFactor, openAtInstructions, resize, roomBesideResults, root, servedInBrowser, waitForScreen,
+} from "./browser.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
@@ -97,6 +99,7 @@ const layout = (page) => page.evaluate(() => {
   };
   return {
     canvas: box("canvas"), panel: box("results"), note: box("tap-note"), ratio: devicePixelRatio,
+    beside: document.getElementById("results").className === "beside",
     innerWidth, innerHeight, scrollWidth: document.documentElement.scrollWidth,
     scrollHeight: document.documentElement.scrollHeight,
   };
@@ -106,8 +109,6 @@ const layout = (page) => page.evaluate(() => {
 const apart = (a, b) =>
   a.right <= b.left + 0.1 || b.right <= a.left + 0.1 || a.bottom <= b.top + 0.1 || b.bottom <= a.top + 0.1;
 const whole = (value) => Math.abs(value - Math.round(value)) < 0.05;
-const largestFactor = (size, scale) =>
-  Math.floor(Math.min((size.width * scale) / 320, (size.height * scale) / 240) + 1e-9);
 
 // What is wrong with the layout of `shown` at `size` and `scale`, a line each.
 function layoutFaults(shown, size, scale, { touch = false } = {}) {
@@ -126,10 +127,17 @@ function layoutFaults(shown, size, scale, { touch = false } = {}) {
   if (!whole(factor) || !whole(canvas.left * ratio) || !whole(canvas.top * ratio)) {
     faults.push(`the canvas not on whole device pixels: ${factor} per game pixel at ${canvas.left * ratio},${canvas.top * ratio}`);
   }
-  // Where the mouse plays, the game as large as the window allows, panel or not.
-  if (!touch && Math.round(factor) !== largestFactor(size, scale)) {
-    faults.push(`${factor} device pixels per game pixel, the largest that fits ${largestFactor(size, scale)}`);
+  // Where the mouse plays, the game as large as its room allows, beside the panel or alone.
+  const room = roomBesideResults(size, shown.beside);
+  if (!touch && Math.round(factor) !== largestFactor(room, scale)) {
+    faults.push(`${factor} device pixels per game pixel, the largest that fits ${largestFactor(room, scale)}`);
   }
+  if (shown.beside && !(panel.left >= canvas.right - 0.1 && panel.top < canvas.bottom)) {
+    faults.push("said beside, the panel not beside the game");
+  }
+  // A wide window shows both: the game keeps three quarters of its size or more beside the panel.
+  const wide = (size.width === 1920 && size.height === 1080) || (size.width === 1280 && scale === 1);
+  if (wide && !shown.beside) faults.push("a wide window, the panel not beside the game");
   if (size.height > size.width && panel.top < canvas.bottom) faults.push("upright, the panel not below the game");
   return faults;
 }

@@ -7,7 +7,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
-import { dataDir, isFirefox, readBmp565, resize, servedInBrowser, setScreen, waitForScreen } from "./browser.mjs";
+import {
+  dataDir, gameRoom, isFirefox, largestFactor, readBmp565, resize, servedInBrowser, setScreen, waitForScreen,
+} from "./browser.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 const background = [0x16, 0x1a, 0x14]; // the page's, index.html
@@ -142,10 +144,6 @@ const frames = (page, count) => page.evaluate((count) => new Promise((resolve) =
   requestAnimationFrame(tick);
 }), count);
 
-// The largest whole number of device pixels per game pixel at which 320 x 240 fits `size` (CSS
-// pixels) at `scale`.
-const largestFactor = (size, scale) =>
-  Math.floor(Math.min((size.width * scale) / 320, (size.height * scale) / 240) + 1e-9);
 
 const sizes = [
   { width: 1280, height: 1000 }, // a laptop's browser window
@@ -154,7 +152,7 @@ const sizes = [
 ];
 
 // One page a scale, the window resized between sizes: the page fits again on each resize.
-test("every game pixel is a square of device pixels, the largest that fits", async () => {
+test("every game pixel is a square of device pixels, the largest that fits beside the results or alone", async () => {
   const failures = [];
   for (const scale of [1, 1.25, 1.5, 2, 3]) {
     const game = await openInstructions({ scale, size: sizes[0] });
@@ -162,7 +160,7 @@ test("every game pixel is a square of device pixels, the largest that fits", asy
       await resize(game.page, size);
       await frames(game.page, 2);
       const shown = await shownScreen(game.page);
-      const want = largestFactor(size, scale);
+      const want = largestFactor(await gameRoom(game.page, size), scale);
       if (shown.mismatches !== 0 || shown.factor !== want) {
         failures.push(`${size.width}x${size.height} at ${scale}: ${shown.exact} device pixels per game pixel ` +
           `(the largest that fits: ${want}), ${shown.mismatches} device pixels unlike the enlarged screen; ` +
@@ -213,7 +211,7 @@ test("the screen fits again when the device pixel ratio changes, as on zoom or a
     });
     await frames(page, 2);
     const shown = await shownScreen(page);
-    const want = largestFactor(size, scale);
+    const want = largestFactor(await gameRoom(page, size), scale);
     assert.deepEqual({ factor: shown.factor, mismatches: shown.mismatches }, { factor: want, mismatches: 0 },
       `from ${before} to ${scale}, the page's queries ${(await queries()).join(", ")}: runs ${shown.runs.join(" ")}`);
     before = scale;

@@ -36,27 +36,36 @@ var Module = (function () {
     return Math.max(1, Math.floor(fits + 1e-6));
   }
 
+  // The game's size in a room `roomWidth` CSS pixels wide, the window's height, with the note where
+  // one shows: beside the game or below it, whichever leaves the game larger.
+  function gameIn(roomWidth, ratio) {
+    var noted = touch || pad;
+    if (!noted) return { factor: factorFor(roomWidth, innerHeight, ratio), noteSide: false };
+    var below = factorFor(roomWidth, innerHeight - noteBelow, ratio);
+    var beside = factorFor(roomWidth - noteBeside, innerHeight, ratio);
+    return { factor: Math.max(below, beside), noteSide: beside > below };
+  }
+
   // Each game pixel exactly `factor` device pixels: the canvas is sized in CSS pixels (fractions
   // of one where the ratio is not whole) and placed on a whole device pixel, since a canvas that
   // starts between two device pixels is drawn with runs of uneven length. The results panel
-  // (panel.js) goes beside the game where the game keeps that size with it there, else below the
+  // (panel.js) goes beside the game where the game keeps at least three quarters of the size it
+  // has alone, so that a landscape window shows both; else (a narrow or upright screen) below the
   // game and the note, the game then at the top of the page, which scrolls.
   function fit() {
     var ratio = window.devicePixelRatio || 1;
-    var factor = factorFor(innerWidth, innerHeight, ratio);
     var noted = touch || pad;
-    var noteSide = false;
-    if (noted) {
-      var below = factorFor(innerWidth, innerHeight - noteBelow, ratio);
-      var beside = factorFor(innerWidth - noteBeside, innerHeight, ratio);
-      noteSide = beside > below;
-      factor = Math.max(below, beside);
-    }
+    var alone = gameIn(innerWidth, ratio);
+    var withPanel = gameIn(innerWidth - panelBeside, ratio);
+    var besideWidth = (width * withPanel.factor) / ratio + (withPanel.noteSide ? noteBeside : 0) + panelBeside;
+    var panelSide = 4 * withPanel.factor >= 3 * alone.factor && besideWidth <= innerWidth + 1e-6;
+    var game = panelSide ? withPanel : alone;
+    var factor = game.factor;
+    var noteSide = game.noteSide;
     var noteWidth = noted && noteSide ? noteBeside : 0; // CSS pixels
     var noteHeight = noted && !noteSide ? noteBelow : 0;
     var shownWidth = width * factor; // device pixels
     var shownHeight = height * factor;
-    var panelSide = shownWidth / ratio + noteWidth + panelBeside <= innerWidth + 1e-6;
     var roomWidth = (innerWidth - noteWidth - (panelSide ? panelBeside : 0)) * ratio;
     var roomHeight = (innerHeight - noteHeight) * ratio;
     var left = Math.max(0, Math.round((roomWidth - shownWidth) / 2));
@@ -86,7 +95,7 @@ var Module = (function () {
     if (panelSide) {
       results.style.left = (left + shownWidth) / ratio + noteWidth + panelGap + "px";
       results.style.top = top / ratio + "px";
-      results.style.width = panelBeside - panelGap + "px";
+      results.style.width = panelBeside - 2 * panelGap + "px"; // a gap on either side
     } else {
       var panelWidth = Math.min(innerWidth - 2 * panelGap, panelWidest);
       results.style.left = (innerWidth - panelWidth) / 2 + "px";
