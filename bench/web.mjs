@@ -26,6 +26,12 @@ const playersSite = (testSite) => {
   return existsSync(join(players, "index.html")) ? players : testSite;
 };
 const presses = Number(process.argv[3] || 75);
+// The parts to run, all by default: MEADOW_WEB_PARTS="processor" measures only the processor time.
+const allParts = ["download", "start", "frames", "presses", "seen", "processor"];
+const parts = (process.env.MEADOW_WEB_PARTS || allParts.join(" ")).split(/[\s,]+/).filter(Boolean);
+const unknown = parts.filter((part) => !allParts.includes(part));
+if (unknown.length > 0) throw new Error(`MEADOW_WEB_PARTS: no part ${unknown.join(", ")}; the parts: ${allParts.join(" ")}`);
+const running = (part) => parts.includes(part);
 const otherSite = process.argv[4];
 const otherName = process.argv[5] || "other";
 
@@ -237,79 +243,89 @@ const other = otherSite ? await serve(otherSite) : null;
 const browser = await launchBrowser();
 try {
   console.log(`${await browser.version()}, page at ${server.url}`);
-  await downloadSize();
+  if (running("download")) await downloadSize();
 
-  const starts = [];
-  for (let k = 0; k < 7; ++k) starts.push(await startTime(browser, server.url));
-  console.log(`-- start: navigation to the instructions on the canvas, 7 loads: median ${fixed(median(starts), 0)} ms` +
-    ` (min ${fixed(Math.min(...starts), 0)}, max ${fixed(Math.max(...starts), 0)})`);
-
-  console.log("-- frames of a trial's loop per way of yielding, 3 rounds taking turns; page timers' lateness");
-  const kinds = ["frame", "message", "scheduler", "timeout", "sleep"];
-  const runs = Object.fromEntries(kinds.map((kind) => [kind, []]));
-  for (let round = 0; round < 3; ++round) {
-    for (const kind of kinds) runs[kind].push(await frameRate(browser, server.url, kind));
-  }
-  for (const kind of kinds) {
-    const gaps = runs[kind].flatMap((run) => run.gaps);
-    const late = runs[kind].flatMap((run) => run.late);
-    console.log(`${kind.padEnd(8)} ${fixed(median(runs[kind].map((run) => run.fps)), 0).padStart(6)} frames/s` +
-      `  frame median ${fixed(median(gaps), 3)} ms, p99 ${fixed(quantile(gaps, 0.99))} ms, max ${fixed(Math.max(...gaps))} ms` +
-      `  timer late median ${fixed(median(late))} ms, max ${fixed(Math.max(...late))} ms`);
+  if (running("start")) {
+    const starts = [];
+    for (let k = 0; k < 7; ++k) starts.push(await startTime(browser, server.url));
+    console.log(`-- start: navigation to the instructions on the canvas, 7 loads: median ${fixed(median(starts), 0)} ms` +
+      ` (min ${fixed(Math.min(...starts), 0)}, max ${fixed(Math.max(...starts), 0)})`);
   }
 
-  const rows = await pressDelays(browser, server.url, presses);
-  console.log(`-- key event time stamp to the game's reading, ${rows.length} presses in trials and pauses;` +
-    " the browser's part (time stamp to the page's first listener) and the game's (listener to reading)");
-  for (const part of ["total", "browser", "game"]) {
-    const delays = rows.map((row) => row[part]);
-    const mean = delays.reduce((a, b) => a + b, 0) / delays.length;
-    const sd = Math.sqrt(delays.reduce((a, b) => a + (b - mean) ** 2, 0) / (delays.length - 1));
-    console.log(`${part.padEnd(8)} bias (mean) ${fixed(mean)} ms, spread (sd) ${fixed(sd)} ms,` +
-      ` median ${fixed(median(delays))} ms, p95 ${fixed(quantile(delays, 0.95))} ms,` +
-      ` min ${fixed(Math.min(...delays))} ms, max ${fixed(Math.max(...delays))} ms`);
-  }
-
-  const builds = [["this", server.url], ...(other ? [[otherName, other.url]] : [])];
-  const seen = await seenReactions(browser, builds.map(([, url]) => url), presses);
-  console.log("-- reactions seen: result less (key event time stamp less the animation frame that first shows" +
-    " the running sheep), ms; the builds' series in turn");
-  builds.forEach(([name], k) => {
-    const { errors, escapes, falseStarts } = seen[k];
-    const mean = errors.reduce((a, b) => a + b, 0) / errors.length;
-    const sd = Math.sqrt(errors.reduce((a, b) => a + (b - mean) ** 2, 0) / (errors.length - 1));
-    console.log(`${name.padEnd(7)} n ${errors.length}, bias (mean) ${fixed(mean)} ms, spread (sd) ${fixed(sd)} ms,` +
-      ` median ${fixed(median(errors))} ms, min ${fixed(Math.min(...errors))} ms, max ${fixed(Math.max(...errors))} ms;` +
-      ` ${escapes} escapes and ${falseStarts} false starts left out`);
-  });
-
-  const floor = await serve(join(root, "bench", "floor"));
-  const players = await serve(playersSite(site));
-  const otherPlayers = otherSite ? await serve(playersSite(otherSite)) : null;
-  try {
-    const pages = [["floor", floor.url], ["this", players.url], ...(otherPlayers ? [[otherName, otherPlayers.url]] : [])];
-    const phases = ["instructions", "trials", "hidden"];
-    const shares = Object.fromEntries(pages.map(([name]) => [name, Object.fromEntries(phases.map((phase) => [phase, []]))]));
-    // Three rounds, the pages and phases in turn within each.
+  if (running("frames")) {
+    console.log("-- frames of a trial's loop per way of yielding, 3 rounds taking turns; page timers' lateness");
+    const kinds = ["frame", "message", "scheduler", "timeout", "sleep"];
+    const runs = Object.fromEntries(kinds.map((kind) => [kind, []]));
     for (let round = 0; round < 3; ++round) {
-      for (const phase of phases) {
-        for (const [name, url] of pages) shares[name][phase].push(await processorShare(url, phase));
+      for (const kind of kinds) runs[kind].push(await frameRate(browser, server.url, kind));
+    }
+    for (const kind of kinds) {
+      const gaps = runs[kind].flatMap((run) => run.gaps);
+      const late = runs[kind].flatMap((run) => run.late);
+      console.log(`${kind.padEnd(8)} ${fixed(median(runs[kind].map((run) => run.fps)), 0).padStart(6)} frames/s` +
+        `  frame median ${fixed(median(gaps), 3)} ms, p99 ${fixed(quantile(gaps, 0.99))} ms, max ${fixed(Math.max(...gaps))} ms` +
+        `  timer late median ${fixed(median(late))} ms, max ${fixed(Math.max(...late))} ms`);
+    }
+  }
+
+  if (running("presses")) {
+    const rows = await pressDelays(browser, server.url, presses);
+    console.log(`-- key event time stamp to the game's reading, ${rows.length} presses in trials and pauses;` +
+      " the browser's part (time stamp to the page's first listener) and the game's (listener to reading)");
+    for (const part of ["total", "browser", "game"]) {
+      const delays = rows.map((row) => row[part]);
+      const mean = delays.reduce((a, b) => a + b, 0) / delays.length;
+      const sd = Math.sqrt(delays.reduce((a, b) => a + (b - mean) ** 2, 0) / (delays.length - 1));
+      console.log(`${part.padEnd(8)} bias (mean) ${fixed(mean)} ms, spread (sd) ${fixed(sd)} ms,` +
+        ` median ${fixed(median(delays))} ms, p95 ${fixed(quantile(delays, 0.95))} ms,` +
+        ` min ${fixed(Math.min(...delays))} ms, max ${fixed(Math.max(...delays))} ms`);
+    }
+  }
+
+  if (running("seen")) {
+    const builds = [["this", server.url], ...(other ? [[otherName, other.url]] : [])];
+    const seen = await seenReactions(browser, builds.map(([, url]) => url), presses);
+    console.log("-- reactions seen: result less (key event time stamp less the animation frame that first shows" +
+      " the running sheep), ms; the builds' series in turn");
+    builds.forEach(([name], k) => {
+      const { errors, escapes, falseStarts } = seen[k];
+      const mean = errors.reduce((a, b) => a + b, 0) / errors.length;
+      const sd = Math.sqrt(errors.reduce((a, b) => a + (b - mean) ** 2, 0) / (errors.length - 1));
+      console.log(`${name.padEnd(7)} n ${errors.length}, bias (mean) ${fixed(mean)} ms, spread (sd) ${fixed(sd)} ms,` +
+        ` median ${fixed(median(errors))} ms, min ${fixed(Math.min(...errors))} ms, max ${fixed(Math.max(...errors))} ms;` +
+        ` ${escapes} escapes and ${falseStarts} false starts left out`);
+    });
+  }
+
+  if (running("processor")) {
+    const floor = await serve(join(root, "bench", "floor"));
+    const players = await serve(playersSite(site));
+    const otherPlayers = otherSite ? await serve(playersSite(otherSite)) : null;
+    try {
+      const pages = [["floor", floor.url], ["this", players.url], ...(otherPlayers ? [[otherName, otherPlayers.url]] : [])];
+      const phases = ["instructions", "trials", "hidden"];
+      const shares = Object.fromEntries(pages.map(([name]) => [name, Object.fromEntries(phases.map((phase) => [phase, []]))]));
+      // Three rounds, the pages and phases in turn within each.
+      for (let round = 0; round < 3; ++round) {
+        for (const phase of phases) {
+          for (const [name, url] of pages) shares[name][phase].push(await processorShare(url, phase));
+        }
       }
+      console.log("-- processor time of the browser's processes over 10 s, % of a core, median of 3 runs [min-max];" +
+        " floor: a 320x240 picture redrawn at every animation frame; hidden: its animation frames held");
+      for (const [name] of pages) {
+        const cells = phases.map((phase) => {
+          const values = shares[name][phase].map((share) => 100 * share);
+          return `${phase} ${fixed(median(values), 1)} [${fixed(Math.min(...values), 1)}-${fixed(Math.max(...values), 1)}]`;
+        });
+        const ratio = median(shares[name].trials) / median(shares.floor.trials);
+        console.log(`${name.padEnd(8)} ${cells.join(", ")}; trials ${fixed(ratio)} x the floor's`);
+      }
+    } finally {
+      await floor.close();
+      await players.close();
+      await otherPlayers?.close();
     }
-    console.log("-- processor time of the browser's processes over 10 s, % of a core, median of 3 runs [min-max];" +
-      " floor: a 320x240 picture redrawn at every animation frame; hidden: its animation frames held");
-    for (const [name] of pages) {
-      const cells = phases.map((phase) => {
-        const values = shares[name][phase].map((share) => 100 * share);
-        return `${phase} ${fixed(median(values), 1)} [${fixed(Math.min(...values), 1)}-${fixed(Math.max(...values), 1)}]`;
-      });
-      const ratio = median(shares[name].trials) / median(shares.floor.trials);
-      console.log(`${name.padEnd(8)} ${cells.join(", ")}; trials ${fixed(ratio)} x the floor's`);
-    }
-  } finally {
-    await floor.close();
-    await players.close();
-    await otherPlayers?.close();
   }
 } finally {
   await browser.close();
