@@ -83,8 +83,8 @@ async function playWhole(page) {
 // A PNG's width and height from its header.
 const pngSize = (bytes) => `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`;
 
-// In the page: every record of every store in the database "meadow", made with one record of its
-// own first where it has none (before the page keeps results, or on a page that keeps none).
+// In the page: every record of every store in the database "meadow" (history.js's), with a record
+// of its own put in first where there is none, as on a page that keeps no results.
 async function database() {
   await window.meadowHistory?.ready;
   const request = (r) => new Promise((resolve, reject) => {
@@ -163,7 +163,6 @@ describe("offline play and updates", { concurrency: true }, () => {
     const folder = copySite("update");
     return opened(folder, {}, async (page) => {
       const old = versionOf(folder);
-      const kept = await page.evaluate(database);
       await atInstructions(page);
       const oldCaches = await page.evaluate(() => caches.keys());
       assert.deepEqual(oldCaches, [`meadow-${old}`]);
@@ -205,6 +204,11 @@ describe("offline play and updates", { concurrency: true }, () => {
       assert.ok(results.every((result) => Number.isInteger(result)), `results read off the score screen: ${results}`);
       if (during.presses < 6) assert.equal(during.offered, false, "offered during a series");
       await playing(false);
+      // What the page keeps by now: the series just played, where it keeps results.
+      await page.waitForFunction(() => !window.meadowHistory || window.meadowHistory.records().length > 0,
+        { timeout: patience * 1000 });
+      const kept = await page.evaluate(database);
+      assert.ok(Object.values(kept).some(({ keys }) => keys.length > 0), JSON.stringify(kept));
       assert.equal(await page.evaluate(() => window.meadowBuild.version), old);
       assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), [`meadow-${next}`, `meadow-${old}`].sort());
 
