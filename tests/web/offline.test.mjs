@@ -214,6 +214,14 @@ describe("offline play and updates", { concurrency: true }, () => {
 
       await page.waitForSelector("#update", { visible: true, timeout: patience * 1000 });
       assert.match(await page.$eval("#update", (offer) => offer.textContent), /A new version is ready/);
+      // Beside the game, not over it: the page makes room.
+      const [offer, canvas] = await page.evaluate(() => ["update", "canvas"].map((id) => {
+        const { left, top, right, bottom } = document.getElementById(id).getBoundingClientRect();
+        return { left, top, right, bottom };
+      }));
+      const apart = offer.bottom <= canvas.top || canvas.bottom <= offer.top ||
+        offer.right <= canvas.left || canvas.right <= offer.left;
+      assert.ok(apart, `the offer ${JSON.stringify(offer)} over the canvas ${JSON.stringify(canvas)}`);
       await Promise.all([page.waitForNavigation({ timeout: patience * 1000 }), page.click("#update button")]);
       await page.waitForFunction(controlled, { timeout: patience * 1000 });
 

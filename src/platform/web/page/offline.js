@@ -9,7 +9,6 @@
   var offer = document.getElementById("update");
   if (!("serviceWorker" in navigator) || !offer) return;
   var button = offer.querySelector("button");
-  var canvas = document.getElementById("canvas");
   var hourly = 60 * 60 * 1000; // ms between update checks while the page stays open
   var watchEvery = 250; // ms between looks at the game's screen
   var registration = null;
@@ -23,25 +22,6 @@
     return !screen || typeof screen.betweenSeries !== "function" || Boolean(screen.betweenSeries());
   }
 
-  // The offer beside the canvas, never over it: in the widest room left above, left of, below or
-  // right of it, in that order of preference (a touch screen's note takes the room below or right).
-  function place() {
-    var game = canvas.getBoundingClientRect();
-    var width = offer.offsetWidth;
-    var height = offer.offsetHeight;
-    var rooms = [
-      { fits: game.top >= height, left: (innerWidth - width) / 2, top: (game.top - height) / 2 },
-      { fits: game.left >= width, left: (game.left - width) / 2, top: (innerHeight - height) / 2 },
-      { fits: innerHeight - game.bottom >= height, left: (innerWidth - width) / 2,
-        top: game.bottom + (innerHeight - game.bottom - height) / 2 },
-      { fits: innerWidth - game.right >= width, left: game.right + (innerWidth - game.right - width) / 2,
-        top: (innerHeight - height) / 2 },
-    ];
-    var room = rooms.filter(function (r) { return r.fits; })[0] || rooms[0];
-    offer.style.left = Math.max(0, room.left) + "px";
-    offer.style.top = Math.max(0, room.top) + "px";
-  }
-
   function check() {
     if (registration) registration.update().catch(function () {}); // offline: next time
   }
@@ -53,8 +33,9 @@
     if (between && !wasBetween) check();
     wasBetween = between;
     var ready = Boolean(registration && registration.waiting && navigator.serviceWorker.controller);
-    offer.hidden = !(ready && between);
-    if (!offer.hidden) place();
+    // page.js makes room for the offer above the game as it shows, never over the canvas.
+    var hide = !(ready && between);
+    if (offer.hidden !== hide) offer.hidden = hide;
   }
 
   button.addEventListener("click", function () {

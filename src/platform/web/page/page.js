@@ -20,6 +20,8 @@ var Module = (function () {
   var pad = false;
   var noteBelow = 48;
   var noteBeside = 180;
+  // While a new build is offered (offline.js), a strip above the game holds the offer.
+  var update = document.getElementById("update");
 
   // The largest whole number of device pixels per game pixel at which the screen fits a room of
   // `roomWidth` x `roomHeight` CSS pixels, at least 1. The small margin keeps a product such as
@@ -34,20 +36,22 @@ var Module = (function () {
   // starts between two device pixels is drawn with runs of uneven length.
   function fit() {
     var ratio = window.devicePixelRatio || 1;
-    var factor = factorFor(innerWidth, innerHeight, ratio);
+    var offer = update && !update.hidden ? Math.ceil(update.offsetHeight * ratio) : 0; // device pixels
+    var roomTall = innerHeight - offer / ratio; // CSS pixels
+    var factor = factorFor(innerWidth, roomTall, ratio);
     var noteSide = false;
     if (touch || pad) {
-      var below = factorFor(innerWidth, innerHeight - noteBelow, ratio);
-      var beside = factorFor(innerWidth - noteBeside, innerHeight, ratio);
+      var below = factorFor(innerWidth, roomTall - noteBelow, ratio);
+      var beside = factorFor(innerWidth - noteBeside, roomTall, ratio);
       noteSide = beside > below;
       factor = Math.max(below, beside);
     }
     var shownWidth = width * factor; // device pixels
     var shownHeight = height * factor;
     var roomWidth = innerWidth * ratio - (noteSide ? noteBeside * ratio : 0);
-    var roomHeight = innerHeight * ratio - ((touch || pad) && !noteSide ? noteBelow * ratio : 0);
+    var roomHeight = roomTall * ratio - ((touch || pad) && !noteSide ? noteBelow * ratio : 0);
     var left = Math.max(0, Math.round((roomWidth - shownWidth) / 2));
-    var top = Math.max(0, Math.round((roomHeight - shownHeight) / 2));
+    var top = offer + Math.max(0, Math.round((roomHeight - shownHeight) / 2));
     canvas.style.width = shownWidth + "px";
     canvas.style.height = shownHeight + "px";
     canvas.style.transform = "translate(" + left / ratio + "px, " + top / ratio + "px) scale(" + 1 / ratio + ")";
@@ -83,6 +87,7 @@ var Module = (function () {
   fit();
   watchRatio();
   addEventListener("resize", fit);
+  if (update) new MutationObserver(fit).observe(update, { attributes: true, attributeFilter: ["hidden"] });
 
   // SDL takes a pad's state as the page is told of it as the pad's rest, and a browser tells the
   // page at the pad's first press: that press would never count. SDL is shown the pad at rest
