@@ -198,7 +198,9 @@ describe("offline play and updates", { concurrency: true }, () => {
       // Waiting, not offered: the series goes on, on the old build.
       await new Promise((resolve) => setTimeout(resolve, 600));
       const during = await page.evaluate(() => ({
-        offered: !document.getElementById("update").hidden, presses: window.meadowSeen.stamps.length,
+        offered: getComputedStyle(document.getElementById("update")).visibility === "visible" &&
+          !document.getElementById("update").hidden,
+        presses: window.meadowSeen.stamps.length,
       }));
       const results = (await series).map((trial) => trial.result);
       assert.ok(results.every((result) => Number.isInteger(result)), `results read off the score screen: ${results}`);
@@ -222,8 +224,30 @@ describe("offline play and updates", { concurrency: true }, () => {
       const apart = offer.bottom <= canvas.top || canvas.bottom <= offer.top ||
         offer.right <= canvas.left || canvas.right <= offer.left;
       assert.ok(apart, `the offer ${JSON.stringify(offer)} over the canvas ${JSON.stringify(canvas)}`);
-      await Promise.all([page.waitForNavigation({ timeout: patience * 1000 }), page.click("#update button")]);
-      await page.waitForFunction(controlled, { timeout: patience * 1000 });
+      // The game's word on whether it is between series can lag on a busy machine, the offer going
+      // out of reach for a moment: pressed once it is in reach.
+      for (let tries = 1; ; ++tries) {
+        await page.waitForSelector("#update", { visible: true, timeout: patience * 1000 });
+        try {
+          await page.click("#update button");
+          break;
+        } catch (error) {
+          if (!/not clickable/.test(error.message) || tries === 20) throw error;
+        }
+      }
+      // The page loads again, on the new build: the wait goes on across the reload.
+      try {
+        await page.waitForFunction((next) => window.meadowBuild?.version === next && navigator.serviceWorker
+          .controller?.state === "activated", { timeout: patience * 1000 }, next);
+      } catch (error) {
+        const state = await page.evaluate(async () => {
+          const registration = await navigator.serviceWorker.getRegistration();
+          return { version: window.meadowBuild?.version, controller: navigator.serviceWorker.controller?.state,
+            waiting: registration?.waiting?.state, active: registration?.active?.state,
+            button: document.querySelector("#update button").disabled, offered: !document.getElementById("update").hidden };
+        }).catch((why) => String(why));
+        throw new Error(`not on build ${next} after the offer's button: ${JSON.stringify(state)}`, { cause: error });
+      }
 
       // Every file the page gets is the new build's, from the new build's cache alone.
       assert.equal(await page.evaluate(() => window.meadowBuild.version), next);

@@ -33,9 +33,11 @@
     if (between && !wasBetween) check();
     wasBetween = between;
     var ready = Boolean(registration && registration.waiting && navigator.serviceWorker.controller);
-    // page.js makes room for the offer above the game as it shows, never over the canvas.
-    var hide = !(ready && between);
-    if (offer.hidden !== hide) offer.hidden = hide;
+    // page.js makes room for the offer above the game once it shows, never over the canvas; the
+    // room stays through the series after, the offer unseen and out of reach, so that the game
+    // does not move during a trial.
+    if (ready && between) offer.hidden = false;
+    offer.style.visibility = ready && between ? "" : "hidden";
   }
 
   button.addEventListener("click", function () {
