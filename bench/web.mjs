@@ -45,20 +45,21 @@ const fixed = (value, digits = 2) => value.toFixed(digits);
 
 // As scripts/serve-web.mjs sends them to a browser that accepts gzip.
 async function downloadSize() {
-  console.log("-- download: every file the page loads, as sent gzipped and raw");
+  console.log("-- download: every file of the site, which the page and its service worker load, as sent gzipped and raw");
   let raw = 0;
   let gzipped = 0;
-  const files = readdirSync(site).filter((name) => statSync(join(site, name)).isFile());
-  // Browsers fetch one favicon, the 32 px one here.
-  files.push("icons/32x32.png");
+  // The worker keeps every file for offline play, the icons of each size among them. A first visit
+  // fetches the page's files twice: the page's own requests, then the worker's, which pass by the
+  // HTTP cache so that what it keeps is one build; later visits fetch only sw.js, to compare.
+  const files = readdirSync(site, { recursive: true }).filter((name) => statSync(join(site, name)).isFile());
   for (const name of files.sort()) {
     const body = readFileSync(join(site, name));
     const sent = compressible(name) ? (await compress(body)).length : body.length;
     raw += body.length;
     gzipped += sent;
-    console.log(`${name.padEnd(18)} ${String(body.length).padStart(9)} B raw ${String(sent).padStart(9)} B sent`);
+    console.log(`${name.padEnd(22)} ${String(body.length).padStart(9)} B raw ${String(sent).padStart(9)} B sent`);
   }
-  console.log(`${"total".padEnd(18)} ${String(raw).padStart(9)} B raw ${String(gzipped).padStart(9)} B sent` +
+  console.log(`${"total".padEnd(22)} ${String(raw).padStart(9)} B raw ${String(gzipped).padStart(9)} B sent` +
     ` (${fixed(gzipped / 1048576, 3)} MiB)`);
 }
 

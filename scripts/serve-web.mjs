@@ -21,6 +21,7 @@ const types = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
 // The gzip rule, shared with bench/web.mjs's download figures: every file but a PNG, which is

@@ -1,17 +1,22 @@
 #!/usr/bin/python3
-"""The desktop icons: a galloping sheep from running.bmp on a patch of meadow.
+"""The icons: a galloping sheep from running.bmp on a patch of meadow.
 
-    /usr/bin/python3 tools/icons.py [OUT_DIR]
+    /usr/bin/python3 tools/icons.py [OUT_DIR WEB_OUT_DIR]
 
 Writes OUT_DIR/NNxNN.png (default: packaging/icons/) for the hicolor sizes 16
-to 256.  Every icon shows the whole sheep of the first running frame, resampled
-nearest-neighbour, so every pixel is one of the game's own; no pixel is drawn
-by hand.  From 64 px up the frame is enlarged by a whole factor, so the pixels
-stay as sharp as in the game.  At 16, 32 and 48 px, where the 57-pixel sheep
-does not fit, it is sampled down to fit inside the meadow's rim: a smaller
-whole sheep reads as a sheep at those sizes, where a cut of it (the head, or a
-sheep without its rear) read as a dark blob or as a sheep cut off.  Runs are
-byte-for-byte identical.
+to 256 the Debian package installs, and WEB_OUT_DIR/NNxNN.png (default:
+src/platform/web/icons/) at 192 and 512 px for the web app manifest, which
+installing the page asks for; the page's favicons are the hicolor ones.  The
+web icons are not maskable: the sheep fills the square well past the central
+circle (80 % of the width) that a launcher's mask keeps, and the corners are
+transparent.  Every icon shows the whole sheep of the first running frame,
+resampled nearest-neighbour, so every pixel is one of the game's own; no pixel
+is drawn by hand.  From 64 px up the frame is enlarged by a whole factor, so
+the pixels stay as sharp as in the game.  At 16, 32 and 48 px, where the
+57-pixel sheep does not fit, it is sampled down to fit inside the meadow's
+rim: a smaller whole sheep reads as a sheep at those sizes, where a cut of it
+(the head, or a sheep without its rear) read as a dark blob or as a sheep cut
+off.  Runs are byte-for-byte identical.
 """
 
 import os
@@ -26,6 +31,7 @@ import sheep  # noqa: E402
 from pixels import SHEEP_KEY  # noqa: E402
 
 SIZES = (16, 32, 48, 64, 128, 256)
+WEB_SIZES = (192, 512)
 
 FRAME = 0  # running frame: legs stretched out, mid-gallop
 
@@ -43,6 +49,8 @@ CUTS = {
     64: (FRAME_BOX, 60),
     128: (FRAME_BOX, 120),
     256: (FRAME_BOX, 240),
+    192: (FRAME_BOX, 180),
+    512: (FRAME_BOX, 480),
 }
 
 MEADOW = (78, 138, 50)        # a mid tone of grass.jpg's blades
@@ -94,17 +102,23 @@ def make_icon(size):
     return icon
 
 
-def generate(out):
+def generate(out, sizes=SIZES):
     os.makedirs(out, exist_ok=True)
-    for size in SIZES:
+    for size in sizes:
         Image.fromarray(make_icon(size), "RGBA").save(
             os.path.join(out, "%dx%d.png" % (size, size)), format="PNG", optimize=False)
 
 
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
-    out = argv[1] if len(argv) > 1 else os.path.join(here, "..", "packaging", "icons")
+    if len(argv) not in (1, 3):
+        sys.exit("usage: icons.py [OUT_DIR WEB_OUT_DIR]")
+    # Both folders or neither: a run into a scratch folder never writes into the tree.
+    out, web_out = argv[1:] if len(argv) == 3 else (
+        os.path.join(here, "..", "packaging", "icons"),
+        os.path.join(here, "..", "src", "platform", "web", "icons"))
     generate(out)
+    generate(web_out, WEB_SIZES)
     return 0
 
 

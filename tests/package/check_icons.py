@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Checks on the committed desktop icons in packaging/icons/; exits 1 naming each icon that fails.
+"""Checks on the committed icons, the desktop's in packaging/icons/ and the web app's in
+src/platform/web/icons/; exits 1 naming each icon that fails.
 
     check_icons.py regenerate_identical   what tools/icons.py makes today, byte for byte, at
                                           every size it makes
@@ -20,7 +21,8 @@ from PIL import Image
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-COMMITTED = os.path.join(REPO, "packaging", "icons")
+# Each folder of committed icons, in the order tools/icons.py takes them.
+COMMITTED = (os.path.join(REPO, "packaging", "icons"), os.path.join(REPO, "src", "platform", "web", "icons"))
 sys.path.insert(0, os.path.join(REPO, "tools"))
 
 import icons  # noqa: E402
@@ -32,29 +34,35 @@ RATIO_TOLERANCE = 0.08
 
 
 def regenerate_identical():
-    with tempfile.TemporaryDirectory() as fresh:
-        run = subprocess.run([sys.executable, "-B", os.path.join(REPO, "tools", "icons.py"), fresh],
+    with tempfile.TemporaryDirectory() as scratch:
+        fresh = [os.path.join(scratch, str(k)) for k in range(len(COMMITTED))]
+        run = subprocess.run([sys.executable, "-B", os.path.join(REPO, "tools", "icons.py"), *fresh],
                              capture_output=True, text=True)
         if run.returncode != 0:
             print("tools/icons.py failed with status %d:\n%s" % (run.returncode, run.stderr))
             return 1
-        made = sorted(os.listdir(fresh))
-        kept = sorted(os.listdir(COMMITTED))
-        failed = made != kept
-        if failed:
-            print("icons made %s, committed %s" % (made, kept))
-        for name in sorted(set(made) & set(kept)):
-            with open(os.path.join(fresh, name), "rb") as f:
-                new = f.read()
-            with open(os.path.join(COMMITTED, name), "rb") as f:
-                old = f.read()
-            if new != old:
-                first = next((i for i, (a, b) in enumerate(zip(new, old)) if a != b),
-                             min(len(new), len(old)))
-                print("%s: regenerated %d bytes, committed %d, first difference at byte %d"
-                      % (name, len(new), len(old), first))
+        failed = False
+        checked = 0
+        for made_dir, kept_dir in zip(fresh, COMMITTED):
+            made = sorted(os.listdir(made_dir))
+            kept = sorted(os.listdir(kept_dir))
+            checked += len(made)
+            if made != kept:
+                print("%s: icons made %s, committed %s" % (os.path.relpath(kept_dir, REPO), made, kept))
                 failed = True
-    print("%d icons checked, %s" % (len(made), "some differ" if failed else "all identical"))
+            for name in sorted(set(made) & set(kept)):
+                with open(os.path.join(made_dir, name), "rb") as f:
+                    new = f.read()
+                with open(os.path.join(kept_dir, name), "rb") as f:
+                    old = f.read()
+                if new != old:
+                    first = next((i for i, (a, b) in enumerate(zip(new, old)) if a != b),
+                                 min(len(new), len(old)))
+                    print("%s: regenerated %d bytes, committed %d, first difference at byte %d"
+                          % (os.path.relpath(os.path.join(kept_dir, name), REPO), len(new), len(old),
+                             first))
+                    failed = True
+    print("%d icons checked, %s" % (checked, "some differ" if failed else "all identical"))
     return 1 if failed else 0
 
 
@@ -69,9 +77,10 @@ def whole_sheep():
     _, _, frame_w, frame_h = box(~np.all(frame == SHEEP_KEY, axis=-1))
     whole = frame_w / frame_h
     failed = False
-    names = sorted(os.listdir(COMMITTED))
+    names = sorted(os.path.relpath(os.path.join(folder, name), REPO)
+                   for folder in COMMITTED for name in os.listdir(folder))
     for name in names:
-        icon = np.array(Image.open(os.path.join(COMMITTED, name)).convert("RGBA"))
+        icon = np.array(Image.open(os.path.join(REPO, name)).convert("RGBA"))
         rgb = icon[:, :, :3]
         meadow = np.all(rgb == icons.MEADOW, axis=-1) | np.all(rgb == icons.MEADOW_EDGE, axis=-1)
         sheep = (icon[:, :, 3] > 0) & ~meadow

@@ -11,7 +11,7 @@ import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, rmSync, sta
   utimesSync, writeFileSync } from "node:fs";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { extname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { gunzipSync } from "node:zlib";
 import { compress, serve } from "../../scripts/serve-web.mjs";
@@ -29,6 +29,16 @@ const pages = {
   "game.wasm": Buffer.alloc(4 << 20, "wasm bytes, compressible "),
   "game.data": "data ".repeat(5000),
   "icons/32x32.png": Buffer.from("89504e470d0a1a0a0000000d49484452", "hex"),
+  "manifest.webmanifest": JSON.stringify({ name: "meadow", icons: [] }),
+};
+// The type each served kind of file goes with; a web app manifest by any other is not installed.
+const types = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 function makeSite() {
   mkdirSync(join(site, "icons"), { recursive: true });
@@ -108,6 +118,7 @@ const table = [
   ["the wasm, gzip accepted", get("/game.wasm", "Accept-Encoding: gzip, deflate, br"), 200, "game.wasm", "gzip"],
   ["HEAD, gzip accepted", request("HEAD", "/game.data", "Accept-Encoding: gzip"), 200, "game.data", "gzip"],
   ["a PNG, gzip accepted", get("/icons/32x32.png", "Accept-Encoding: gzip"), 200, "icons/32x32.png", null],
+  ["the web app manifest", get("/manifest.webmanifest", "Accept-Encoding: gzip"), 200, "manifest.webmanifest", "gzip"],
   // Accept-Encoding, weights and all.
   ["no Accept-Encoding", get("/page.js"), 200, "page.js", null],
   ["an empty Accept-Encoding", get("/page.js", "Accept-Encoding:"), 200, "page.js", null],
@@ -221,6 +232,7 @@ test("each request gets its status, its coding and its file's bytes; the server 
       [got.body, want.body] = [head ? answer.body.length : sent.equals(file(name)), head ? 0 : true];
       [got.isolated, want.isolated] = [answer.headers["cross-origin-embedder-policy"] + " " +
         answer.headers["cross-origin-opener-policy"], "require-corp same-origin"];
+      [got.type, want.type] = [answer.headers["content-type"], types[extname(name)]];
     }
     try {
       assert.deepEqual(got, want);

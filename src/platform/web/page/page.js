@@ -27,6 +27,8 @@ var Module = (function () {
   var panelBeside = 320;
   var panelWidest = 640;
   var panelGap = 16;
+  // While a new build is offered (offline.js), a strip above the game holds the offer.
+  var update = document.getElementById("update");
 
   // The largest whole number of device pixels per game pixel at which the screen fits a room of
   // `roomWidth` x `roomHeight` CSS pixels, at least 1. The small margin keeps a product such as
@@ -36,13 +38,13 @@ var Module = (function () {
     return Math.max(1, Math.floor(fits + 1e-6));
   }
 
-  // The game's size in a room `roomWidth` CSS pixels wide, the window's height, with the note where
-  // one shows: beside the game or below it, whichever leaves the game larger.
-  function gameIn(roomWidth, ratio) {
+  // The game's size in a room of `roomWidth` x `roomHeight` CSS pixels, with the note where one
+  // shows: beside the game or below it, whichever leaves the game larger.
+  function gameIn(roomWidth, roomHeight, ratio) {
     var noted = touch || pad;
-    if (!noted) return { factor: factorFor(roomWidth, innerHeight, ratio), noteSide: false };
-    var below = factorFor(roomWidth, innerHeight - noteBelow, ratio);
-    var beside = factorFor(roomWidth - noteBeside, innerHeight, ratio);
+    if (!noted) return { factor: factorFor(roomWidth, roomHeight, ratio), noteSide: false };
+    var below = factorFor(roomWidth, roomHeight - noteBelow, ratio);
+    var beside = factorFor(roomWidth - noteBeside, roomHeight, ratio);
     return { factor: Math.max(below, beside), noteSide: beside > below };
   }
 
@@ -55,8 +57,11 @@ var Module = (function () {
   function fit() {
     var ratio = window.devicePixelRatio || 1;
     var noted = touch || pad;
-    var alone = gameIn(innerWidth, ratio);
-    var withPanel = gameIn(innerWidth - panelBeside, ratio);
+    // While a new build is offered, its strip takes the top of the window.
+    var offer = update && !update.hidden ? Math.ceil(update.offsetHeight * ratio) : 0; // device pixels
+    var roomTall = innerHeight - offer / ratio; // CSS pixels
+    var alone = gameIn(innerWidth, roomTall, ratio);
+    var withPanel = gameIn(innerWidth - panelBeside, roomTall, ratio);
     var besideWidth = (width * withPanel.factor) / ratio + (withPanel.noteSide ? noteBeside : 0) + panelBeside;
     var panelSide = 4 * withPanel.factor >= 3 * alone.factor && besideWidth <= innerWidth + 1e-6;
     var game = panelSide ? withPanel : alone;
@@ -67,10 +72,11 @@ var Module = (function () {
     var shownWidth = width * factor; // device pixels
     var shownHeight = height * factor;
     var roomWidth = (innerWidth - noteWidth - (panelSide ? panelBeside : 0)) * ratio;
-    var roomHeight = (innerHeight - noteHeight) * ratio;
+    var roomHeight = (roomTall - noteHeight) * ratio;
     var left = Math.max(0, Math.round((roomWidth - shownWidth) / 2));
     var top = Math.max(0, Math.round((roomHeight - shownHeight) / 2));
     if (!panelSide) top = Math.min(top, Math.round(panelGap * ratio));
+    top += offer;
     canvas.style.width = shownWidth + "px";
     canvas.style.height = shownHeight + "px";
     canvas.style.transform = "translate(" + left / ratio + "px, " + top / ratio + "px) scale(" + 1 / ratio + ")";
@@ -117,6 +123,7 @@ var Module = (function () {
   fit();
   watchRatio();
   addEventListener("resize", fit);
+  if (update) new MutationObserver(fit).observe(update, { attributes: true, attributeFilter: ["hidden"] });
 
   // SDL takes a pad's state as the page is told of it as the pad's rest, and a browser tells the
   // page at the pad's first press: that press would never count. SDL is shown the pad at rest
