@@ -10,8 +10,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  dataDir, keptScreen, openAtInstructions, readBmp565, readFirstResult, resize, servedInBrowser,
-  setScreen, waitForScreen, width,
+  dataDir, gameRoom, keptScreen, largestFactor, openAtInstructions, readBmp565, readFirstResult, resize,
+  servedInBrowser, setScreen, waitForScreen, width,
 } from "./browser.mjs";
 
 // What the tests take from outside, each named when it is missing rather than failing later on an
@@ -600,13 +600,15 @@ test("the page gets timers and animation frames during a trial, plays without so
   assert.equal(trial.timersFired, 20, `timers left for after the sheep bolted: ${report}`);
   assert.ok(trial.animationFrames >= 1, `no animation frame while the trial ran: ${report}`);
   assert.ok(game.log.some((line) => line.startsWith("No sound in this browser")), game.log.join("\n"));
-  // The screen takes the largest whole factor that fits the window, again after a resize.
+  // The screen takes the largest whole factor that fits its room (the window, less the results
+  // panel where that is beside it), again after a resize.
   const size = () => page.evaluate(() => [document.getElementById("canvas").style.width,
     document.getElementById("canvas").style.height].join(" x "));
-  assert.equal(await size(), "1280px x 960px");
+  const shownAt = (factor) => `${320 * factor}px x ${240 * factor}px`;
+  assert.equal(await size(), shownAt(largestFactor(await gameRoom(page, { width: 1280, height: 1000 }), 1)));
   await resize(page, { width: 700, height: 500 });
   await page.waitForFunction(() => document.getElementById("canvas").style.width === "640px");
-  assert.equal(await size(), "640px x 480px");
+  assert.equal(await size(), shownAt(largestFactor(await gameRoom(page, { width: 700, height: 500 }), 1)));
   assert.deepEqual(game.errors, []);
   await game.close();
 });
