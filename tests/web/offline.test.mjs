@@ -224,16 +224,17 @@ describe("offline play and updates", { concurrency: true }, () => {
       const apart = offer.bottom <= canvas.top || canvas.bottom <= offer.top ||
         offer.right <= canvas.left || canvas.right <= offer.left;
       assert.ok(apart, `the offer ${JSON.stringify(offer)} over the canvas ${JSON.stringify(canvas)}`);
-      // The game's word on whether it is between series can lag on a busy machine, the offer going
-      // out of reach for a moment: pressed once it is in reach.
-      for (let tries = 1; ; ++tries) {
+      // Now and then Firefox's first click on the offer, just shown, does not reach the button: a
+      // press that did not count is made again. One that counts turns the
+      // button off, and the page loads again on the new build.
+      for (let tries = 1, missed = null; ; ++tries) {
         await page.waitForSelector("#update", { visible: true, timeout: patience * 1000 });
-        try {
-          await page.click("#update button");
-          break;
-        } catch (error) {
-          if (!/not clickable/.test(error.message) || tries === 20) throw error;
-        }
+        missed = await page.click("#update button").then(() => null, (error) => error.message);
+        const pressed = await page.waitForFunction((next) => window.meadowBuild?.version === next ||
+          document.querySelector("#update button")?.disabled === true, { timeout: 1000 }, next)
+          .then(() => true, (error) => error.name !== "TimeoutError"); // the page left as it was asked
+        if (pressed) break;
+        assert.ok(tries < 20, `the offer's button never took a press (${missed ?? "clicked"})`);
       }
       // The page loads again, on the new build: the wait goes on across the reload.
       try {
