@@ -13,6 +13,7 @@ import { constants, promises as fs } from "node:fs";
 import { extname, join, normalize, sep } from "node:path";
 import { promisify } from "node:util";
 import { gzip } from "node:zlib";
+import { createHash } from "node:crypto";
 import { pathToFileURL } from "node:url";
 
 const types = {
@@ -49,6 +50,16 @@ function acceptsGzip(header) {
     weights.set(coding, Math.max(weights.get(coding) ?? 0, weight));
   }
   return (weights.get("gzip") ?? weights.get("*") ?? 0) > 0;
+}
+
+// Whether an If-None-Match header names `tag` (weak or strong alike, as a GET compares them), or is
+// "*".
+function matchesTag(header, tag) {
+  if (header === undefined) return false;
+  return header.split(",").some((entry) => {
+    const named = entry.trim().replace(/^W\//, "");
+    return named === "*" || named === tag;
+  });
 }
 
 const allowed = "GET, HEAD";
@@ -103,7 +114,7 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
       if (!stat.isFile()) return null;
       const known = cache.get(path);
       if (known?.version === version(stat)) return known;
-      const entry = { version: version(stat), body: handle.readFile(), gzipped: null };
+      const entry = { version: version(stat), body: handle.readFile(), gzipped: null, tag: null };
       cache.set(path, entry);
       // Unreadable, or changed while read: answered (or failed) once, not kept.
       const kept = await entry.body.then(async () => version(await handle.stat()) === entry.version, () => false);
@@ -148,8 +159,17 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
       ...(isolated ? isolation : {}),
     };
     let body = await entry.body;
+    // A validator, as common servers send one: a browser that has the file asks again with it and
+    // gets 304 and no body when the file is the same (the service worker's install does so). The
+    // raw file's hash, so that the gzipped and the plain body share it.
+    entry.tag ??= `"${createHash("sha256").update(body).digest("base64url").slice(0, 27)}"`;
+    headers.ETag = entry.tag;
+    if (compressible(name)) headers.Vary = "Accept-Encoding";
+    if (matchesTag(request.headers["if-none-match"], entry.tag)) {
+      answer(response, 304, headers);
+      return;
+    }
     if (compressible(name)) {
-      headers.Vary = "Accept-Encoding";
       if (acceptsGzip(request.headers["accept-encoding"])) {
         entry.gzipped ??= compressBody(body);
         body = await entry.gzipped.catch((error) => {

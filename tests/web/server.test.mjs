@@ -299,3 +299,44 @@ test("each file is gzipped once, and again only when it changes", async () => {
     await local.close();
   }
 });
+
+test("a file asked for again with its tag gets 304 and no body, the same headers otherwise", async () => {
+  const local = await serve(site, 0);
+  const ask = (path, headers = {}) => fetch(local.url + path, { headers: { "Accept-Encoding": "gzip", ...headers } });
+  const path = "index.html";
+  const changed = join(site, "index.html");
+  try {
+    const first = await ask(path);
+    const tag = first.headers.get("etag");
+    assert.match(tag ?? "", /^"[\w-]+"$/, "a strong tag");
+    const cases = [
+      // [If-None-Match, status]
+      [tag, 304],
+      [`W/${tag}`, 304], // a GET compares tags weakly
+      [`"other", ${tag}`, 304],
+      ["*", 304],
+      ['"other"', 200],
+    ];
+    for (const [given, status] of cases) {
+      const answer = await ask(path, { "If-None-Match": given });
+      const body = Buffer.from(await answer.arrayBuffer());
+      const got = {
+        status: answer.status,
+        tag: answer.headers.get("etag"),
+        body: status === 304 ? body.length : body.equals(file("index.html")),
+        isolated: answer.headers.get("cross-origin-embedder-policy"),
+      };
+      assert.deepEqual(got, { status, tag, body: status === 304 ? 0 : true, isolated: "require-corp" },
+        `If-None-Match: ${given}`);
+    }
+    // The same tag gzipped or not; a changed file another.
+    assert.equal((await fetch(local.url + path, { headers: { "Accept-Encoding": "identity" } })).headers.get("etag"), tag);
+    writeFileSync(changed, "<!doctype html><title>another build</title>\n");
+    const after = await ask(path, { "If-None-Match": tag });
+    assert.equal(after.status, 200);
+    assert.notEqual(after.headers.get("etag"), tag);
+  } finally {
+    writeFileSync(changed, pages["index.html"]);
+    await local.close();
+  }
+});
