@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { accessSync, constants } from "node:fs";
 import { join } from "node:path";
 import { engine, openAtInstructions, openGame, servedInBrowser } from "./browser.mjs";
+import { parseCsv } from "./csv.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 if (!site) throw new Error("MEADOW_WEB_SITE is not set: it names the built page's folder (scripts/web-build prints it)");
@@ -133,38 +134,6 @@ test("series are kept across a reload, with the best, the median of the last ten
     await game.close();
   }
 });
-
-// RFC 4180: fields separated by commas, lines by CRLF, a quoted field's quotes doubled.
-function parseCsv(text) {
-  const rows = [];
-  let row = [];
-  let field = "";
-  let quoted = false;
-  for (let i = 0; i < text.length; ++i) {
-    const c = text[i];
-    if (quoted) {
-      if (c === '"' && text[i + 1] === '"') field += text[++i];
-      else if (c === '"') quoted = false;
-      else field += c;
-    } else if (c === '"') {
-      quoted = true;
-    } else if (c === ",") {
-      row.push(field);
-      field = "";
-    } else if (c === "\r" && text[i + 1] === "\n") {
-      row.push(field);
-      rows.push(row);
-      row = [];
-      field = "";
-      ++i;
-    } else {
-      assert.ok(c !== "\n" && c !== "\r", `a bare line break at ${i}`);
-      field += c;
-    }
-  }
-  assert.equal(field + row.join(""), "", "the last line ends in CRLF");
-  return rows;
-}
 
 test("the CSV and the JSON give every trial back, text quoted and kept from being taken for a formula", async () => {
   // What the page takes from outside: a browser it does not know (kept as the user agent says it)

@@ -6,6 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { installHiding, openAtInstructions, servedInBrowser } from "./browser.mjs";
+import { csvRecords } from "./csv.mjs";
 import { falseStart, playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
@@ -23,43 +24,6 @@ function keepDownloads() {
     window.meadowDownloads.push(blob);
     return make(blob);
   };
-}
-
-// RFC 4180: fields in double quotes where they hold a comma, a quote or a line break.
-function parseCsv(text) {
-  const rows = [];
-  let row = [];
-  let field = "";
-  let quoted = false;
-  for (let k = 0; k < text.length; ++k) {
-    const c = text[k];
-    if (quoted) {
-      if (c === '"' && text[k + 1] === '"') {
-        field += '"';
-        ++k;
-      } else if (c === '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c === '"') {
-      quoted = true;
-    } else if (c === ",") {
-      row.push(field);
-      field = "";
-    } else if (c === "\n" || c === "\r") {
-      if (c === "\r" && text[k + 1] === "\n") ++k;
-      row.push(field);
-      rows.push(row);
-      row = [];
-      field = "";
-    } else {
-      field += c;
-    }
-  }
-  if (field !== "" || row.length > 0) rows.push([...row, field]);
-  const [header, ...body] = rows;
-  return body.map((cells) => Object.fromEntries(header.map((name, k) => [name, cells[k]])));
 }
 
 // As the score screen shows it: the five summed as unsigned 32-bit numbers, divided by five.
@@ -124,7 +88,7 @@ test("two series kept across a reload: the panel's figures and the CSV as the sc
   await page.click("#download-csv");
   const csv = await page.waitForFunction(() => window.meadowDownloads.length > 0 && window.meadowDownloads[0].text(),
     { timeout: 10000 });
-  const rows = parseCsv(await csv.jsonValue());
+  const rows = csvRecords(await csv.jsonValue());
   const wanted = [first, second].flatMap((results, series) => results.map((result, trial) => ({
     series: String(series + 1),
     trial: String(trial + 1),
