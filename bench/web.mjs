@@ -228,6 +228,8 @@ async function seenReactions(browser, urls, count) {
   while (games.some((entry) => entry.errors.length < count)) {
     for (const entry of games) {
       const delays = Array.from({ length: 5 }, () => Math.round(Math.random() * 100));
+      // Firefox draws only the tab in front, and the pages share its window.
+      await entry.game.page.bringToFront();
       for (const { onset, stamp, result } of await playSeries(entry.game.page, delays)) {
         if (result === escape) ++entry.escapes;
         else if (result === falseStart) ++entry.falseStarts;
