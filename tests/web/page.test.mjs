@@ -347,6 +347,13 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
   await game.close();
 });
 
+// What ended each trial of every series the page kept, as its history says (history.js).
+const inputs = { key: "key", click: "mouse", tap: "touch" };
+const keptInputs = (page) => page.evaluate(async () => {
+  await window.meadowHistory.ready;
+  return window.meadowHistory.records().map((record) => record.trials.map((trial) => trial.input));
+});
+
 // Each result is the time from the sheep's start to the press, within startToPress's bounds.
 function checkReactions(rows) {
   const table = JSON.stringify(rows, null, 1);
@@ -373,6 +380,10 @@ test("presses by key and mouse button at known delays after a sheep bolts score 
     shown = "score";
   }
   checkReactions(rows);
+  // Each series was played by one kind of press, which the page keeps with every trial; a series
+  // that came before a caught sheep began with an escape, ended by none.
+  const played = (await keptInputs(page)).filter((series) => series[0] !== "none");
+  assert.deepEqual(played, rows.map(({ by }) => Array(5).fill(inputs[by])));
   assert.deepEqual(game.errors, []);
   await game.close();
 });
@@ -383,6 +394,7 @@ test("a tap on a touchscreen reacts in a trial and leaves the instructions, the 
   await watchGame(page);
   const row = await reactionSeries(page, "instructions", 40, "tap");
   checkReactions([row]);
+  assert.deepEqual((await keptInputs(page)).at(-1), Array(5).fill("touch"));
   await leaveScreen(page, "score", presses.tap);
   await page.keyboard.press("Escape");
   await waitForScreen(page, "credits", "the credits");

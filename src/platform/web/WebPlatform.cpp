@@ -15,7 +15,7 @@
 EM_JS(void, meadow_screen_changed, (), { Module.meadowResults.screenChanged(); });
 
 // Trial `trial` (from 0) ended with `result` (ms, 999 a false start, 750 an escape) by `input`
-// (pressInputs' order); after the last one, `average` is the score screen's, else 0.
+// (PressInput's order); after the last one, `average` is the score screen's, else 0.
 EM_JS(void, meadow_trial_ended, (int trial, int result, int input, int average), {
   Module.meadowResults.trialEnded(trial, result, input, average);
 });

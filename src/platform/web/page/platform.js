@@ -168,6 +168,9 @@ Module["meadowResults"] = (function () {
     animationFrame: function (time) {
       if (lastFrame !== null) frameGaps.push(time - lastFrame);
       lastFrame = time;
+      // A screen left showing for hours keeps no more than the last minutes' gaps; a series lasts
+      // about 20 s.
+      if (frameGaps.length > 20000) frameGaps.splice(0, 10000);
     },
     trialEnded: function (trial, result, input, average) {
       if (trial !== trials.length) return; // a series joined midway is none to keep
