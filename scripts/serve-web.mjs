@@ -166,7 +166,11 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
     headers.ETag = entry.tag;
     if (compressible(name)) headers.Vary = "Accept-Encoding";
     if (matchesTag(request.headers["if-none-match"], entry.tag)) {
-      answer(response, 304, headers);
+      // No Content-Length or Content-Type: a browser takes a 304's headers into the response it
+      // keeps, and a length of 0 would empty it.
+      const kept = { ETag: headers.ETag, "Cache-Control": headers["Cache-Control"] };
+      if (headers.Vary) kept.Vary = headers.Vary;
+      response.writeHead(304, kept).end();
       return;
     }
     if (compressible(name)) {

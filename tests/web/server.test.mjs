@@ -300,7 +300,7 @@ test("each file is gzipped once, and again only when it changes", async () => {
   }
 });
 
-test("a file asked for again with its tag gets 304 and no body, the same headers otherwise", async () => {
+test("a file asked for again with its tag gets 304 and no body, no length, the same tag", async () => {
   const local = await serve(site, 0);
   const ask = (path, headers = {}) => fetch(local.url + path, { headers: { "Accept-Encoding": "gzip", ...headers } });
   const path = "index.html";
@@ -324,10 +324,10 @@ test("a file asked for again with its tag gets 304 and no body, the same headers
         status: answer.status,
         tag: answer.headers.get("etag"),
         body: status === 304 ? body.length : body.equals(file("index.html")),
-        isolated: answer.headers.get("cross-origin-embedder-policy"),
+        // A 304 carries no length of its own, which a browser would take into the response it keeps.
+        length: status === 304 ? answer.headers.get("content-length") : null,
       };
-      assert.deepEqual(got, { status, tag, body: status === 304 ? 0 : true, isolated: "require-corp" },
-        `If-None-Match: ${given}`);
+      assert.deepEqual(got, { status, tag, body: status === 304 ? 0 : true, length: null }, `If-None-Match: ${given}`);
     }
     // The same tag gzipped or not; a changed file another.
     assert.equal((await fetch(local.url + path, { headers: { "Accept-Encoding": "identity" } })).headers.get("etag"), tag);
