@@ -16,7 +16,7 @@ window.meadowHistory = (function () {
   var format = 1;
   var kinds = { reaction: true, "false start": true, escape: true };
   var inputs = { key: true, mouse: true, touch: true, pad: true, none: true };
-  var falseStartTime = 999; // ms, as the score screen shows a false start (src/game/TrialResult.h)
+  var falseStartTime = 999; // ms, as the score screen shows a false start (src/results/TrialResult.h)
   var escapeTime = 750; // ms, an escape
   var cannotKeep = "Results cannot be kept on this device";
 
@@ -83,14 +83,6 @@ window.meadowHistory = (function () {
   var step = typeof performance !== "undefined" ? timerStep() : null;
   var browser = browserName(typeof navigator !== "undefined" ? navigator.userAgent : "");
   var isolated = typeof crossOriginIsolated !== "undefined" && crossOriginIsolated === true;
-
-  // The median of the five results as the score screen shows them, false starts (999) and
-  // escapes (750) included as shown: the third of them in order.
-  function medianOfFive(results) {
-    return results.slice().sort(function (a, b) {
-      return a - b;
-    })[2];
-  }
 
   // The middle value of `values`, the mean of the two middle ones when they are even in number;
   // null when there are none.
@@ -173,7 +165,8 @@ window.meadowHistory = (function () {
       results: series.results.slice(),
       trials: trials,
       average: series.average,
-      median: medianOfFive(series.results),
+      // Of the five as the score screen shows them, false starts (999) and escapes (750) included.
+      median: median(series.results),
       refreshHz: isNumber(series.refreshHz) ? series.refreshHz : null,
       browser: browser,
       precision: isolated ? "isolated" : "not isolated",

@@ -142,9 +142,9 @@ Module["meadowResults"] = (function () {
   function hiddenSince(from) {
     var spans = Module["meadowScreen"].hiddenSpans;
     for (var k = 0; k < spans.length; ++k) {
-      if (spans[k].to === null || spans[k].to >= from) return true;
+      if (spans[k].to === null || spans[k].to >= from) return true; // null: hidden still
     }
-    return document.hidden;
+    return false;
   }
   function blurredSince(from) {
     for (var k = blurs.length - 1; k >= 0; --k) if (blurs[k] >= from) return true;
