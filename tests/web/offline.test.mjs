@@ -47,6 +47,14 @@ const hashes = (folder) => Object.fromEntries(readdirSync(folder, { recursive: t
     return [path.slice(folder.length + 1), createHash("sha256").update(readFileSync(path)).digest("hex")];
   }));
 
+// The next build of the site in `folder`: meadow.js changed, stamped as the build stamps it.
+function nextBuild(folder) {
+  writeFileSync(join(folder, "meadow.js"), Buffer.concat([readFileSync(join(folder, "meadow.js")),
+    Buffer.from("\n// the next build\n")]));
+  stamp(folder);
+  return versionOf(folder);
+}
+
 // In the page: once its service worker is active and controls it.
 const controlled = () => navigator.serviceWorker.controller?.state === "activated";
 
@@ -54,11 +62,11 @@ const controlled = () => navigator.serviceWorker.controller?.state === "activate
 // controls it; `body(page, server)` runs, then the browser and the server close. A browser for
 // each test lets the tests run at once, most of their time spent waiting for sheep: a browser
 // draws only the tab in front.
-async function opened(folder, options, body) {
+async function opened(folder, options, body, pageOptions = {}) {
   const server = await serve(folder, 0, options);
   const browser = await launchBrowser();
   try {
-    const { page } = await openGame(browser, server.url, { init: readableCanvas });
+    const { page } = await openGame(browser, server.url, { init: readableCanvas, ...pageOptions });
     await page.waitForFunction(controlled, { timeout: patience * 1000 });
     await body(page, server);
   } finally {
@@ -130,6 +138,56 @@ async function installNew() {
     worker.addEventListener("statechange", look);
     look();
   });
+}
+
+// The offer's button pressed through the browser's own input: a click, a tap, or the keyboard (Tab
+// to the button, as the strip comes first, then Enter).
+const pressOffer = {
+  mouse: (page) => page.click("#update button"),
+  touch: async (page) => (await page.$("#update button")).tap(),
+  keyboard: async (page) => {
+    await page.keyboard.press("Tab");
+    await page.waitForFunction(() => document.activeElement === document.querySelector("#update button"));
+    await page.keyboard.press("Enter");
+  },
+};
+
+// In the page: what a failure needs to be read: the offer, the worker's states, the build and the
+// screen the game shows.
+async function pageState() {
+  const registration = await navigator.serviceWorker.getRegistration();
+  const offer = document.getElementById("update");
+  const screen = Object.keys(window.meadowScreens ?? {}).find((name) => window.meadowDiffering(name, null) === 0);
+  return { version: window.meadowBuild?.version, offered: !offer.hidden, visibility: getComputedStyle(offer).visibility,
+    disabled: offer.querySelector("button").disabled, focus: document.activeElement?.id || document.activeElement?.tagName,
+    controller: navigator.serviceWorker.controller?.state, waiting: registration?.waiting?.state,
+    active: registration?.active?.state, screen: screen ?? "another" };
+}
+
+// Presses the offer's button by `input` as soon as it is in place and enabled; the press must count
+// the first time: the page loads again on build `next`, with its worker in charge, and the game took
+// no press meanwhile (the test site's hook, kept across the reload).
+async function takeOffer(page, next, input) {
+  await page.waitForSelector("#update button:enabled", { visible: true, timeout: patience * 1000 });
+  await page.evaluate(() => {
+    sessionStorage.removeItem("meadowPressRead");
+    Module.meadowOnPressRead = () => sessionStorage.setItem("meadowPressRead", "yes");
+  });
+  const reloaded = page.waitForNavigation({ timeout: patience * 1000 });
+  reloaded.catch(() => {}); // told below
+  const before = await page.evaluate(pageState);
+  try {
+    await pressOffer[input](page);
+    await reloaded;
+    await page.waitForFunction((next) => window.meadowBuild?.version === next &&
+      navigator.serviceWorker.controller?.state === "activated", { timeout: patience * 1000 }, next);
+  } catch (error) {
+    const after = await page.evaluate(pageState).catch((why) => String(why));
+    throw new Error(`the offer's button did not take the first press (${input}) onto build ${next}: ` +
+      `before ${JSON.stringify(before)}, after ${JSON.stringify(after)}`, { cause: error });
+  }
+  assert.equal(await page.evaluate(() => sessionStorage.getItem("meadowPressRead")), null,
+    `the game took the press on the offer (${input})`);
 }
 
 describe("offline play and updates", { concurrency: true }, () => {
@@ -224,31 +282,7 @@ describe("offline play and updates", { concurrency: true }, () => {
       const apart = offer.bottom <= canvas.top || canvas.bottom <= offer.top ||
         offer.right <= canvas.left || canvas.right <= offer.left;
       assert.ok(apart, `the offer ${JSON.stringify(offer)} over the canvas ${JSON.stringify(canvas)}`);
-      // Now and then Firefox's first click on the offer, just shown, does not reach the button: a
-      // press that did not count is made again. One that counts turns the
-      // button off, and the page loads again on the new build.
-      for (let tries = 1, missed = null; ; ++tries) {
-        await page.waitForSelector("#update", { visible: true, timeout: patience * 1000 });
-        missed = await page.click("#update button").then(() => null, (error) => error.message);
-        const pressed = await page.waitForFunction((next) => window.meadowBuild?.version === next ||
-          document.querySelector("#update button")?.disabled === true, { timeout: 1000 }, next)
-          .then(() => true, (error) => error.name !== "TimeoutError"); // the page left as it was asked
-        if (pressed) break;
-        assert.ok(tries < 20, `the offer's button never took a press (${missed ?? "clicked"})`);
-      }
-      // The page loads again, on the new build: the wait goes on across the reload.
-      try {
-        await page.waitForFunction((next) => window.meadowBuild?.version === next && navigator.serviceWorker
-          .controller?.state === "activated", { timeout: patience * 1000 }, next);
-      } catch (error) {
-        const state = await page.evaluate(async () => {
-          const registration = await navigator.serviceWorker.getRegistration();
-          return { version: window.meadowBuild?.version, controller: navigator.serviceWorker.controller?.state,
-            waiting: registration?.waiting?.state, active: registration?.active?.state,
-            button: document.querySelector("#update button").disabled, offered: !document.getElementById("update").hidden };
-        }).catch((why) => String(why));
-        throw new Error(`not on build ${next} after the offer's button: ${JSON.stringify(state)}`, { cause: error });
-      }
+      await takeOffer(page, next, "mouse");
 
       // Every file the page gets is the new build's, from the new build's cache alone.
       assert.equal(await page.evaluate(() => window.meadowBuild.version), next);
@@ -265,4 +299,15 @@ describe("offline play and updates", { concurrency: true }, () => {
       assert.deepEqual(await page.evaluate(database), kept);
     });
   });
+  for (const input of Object.keys(pressOffer)) {
+    test(`the offer takes its first press by ${input}, as soon as it shows, and the game takes none`, () => {
+      const folder = copySite(`update-${input}`);
+      return opened(folder, {}, async (page) => {
+        await atInstructions(page);
+        const next = nextBuild(folder);
+        assert.equal(await page.evaluate(installNew), "installed");
+        await takeOffer(page, next, input);
+      }, { touch: input === "touch" });
+    });
+  }
 });

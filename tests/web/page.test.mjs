@@ -113,7 +113,7 @@ function installWatch([signArea, signAtMost, aboveScores]) {
     return false;
   };
   // What a flip right after a reaction's reading shows: "sign" when it came too soon or in the
-  // trial after, "caught" when the sheep lies there (against the baseline of boltThen), "missed"
+  // trial after, "caught" when the sheep lies there (against the baseline of watchForBolt), "missed"
   // when it had run off the screen and the pause dropped the press.
   watch.outcome = (pixels) => {
     if (watch.signShown(pixels)) return "sign";
@@ -236,17 +236,21 @@ async function falseStart(page, press) {
   }
 }
 
-// In the page: watches the flips for a sheep bolting in the first trial of a series, against the
-// first flip from now (kept as watch.baseline); resolves `delay` ms after the first flip that
-// shows it with that flip's time (performance.now, ms). From then on, watch.verdict gives
-// watch.outcome after the next press read, whose time stamp will be
-// watch.presses[watch.pressIndex].
-function boltThen([delay, patience]) {
+// In the page, before the press that leaves the screen named `shown` for a series: watches the
+// flips for a sheep bolting in its first trial, against the trial's first flip (the first unlike
+// `shown`, kept as watch.baseline), so that the first picture of the running sheep is seen however
+// late the test gets its turn. watch.bolt then resolves `delay` ms after the first flip that shows
+// it, with that flip's time (performance.now, ms). From then on, watch.verdict gives watch.outcome
+// after the next press read, whose time stamp will be watch.presses[watch.pressIndex].
+function watchForBolt([shown, delay, patience]) {
   const watch = window.meadowWatch;
   watch.baseline = null;
-  return new Promise((resolve) => {
+  watch.bolt = new Promise((resolve) => {
     watch.checks.push((pixels, now) => {
-      if (watch.baseline === null) watch.baseline = pixels.slice();
+      if (watch.baseline === null) {
+        if (window.meadowDiffering(shown, undefined, pixels) === 0) return false;
+        watch.baseline = pixels.slice();
+      }
       if (!watch.bolted(watch.baseline, pixels)) return false;
       watch.pressIndex = watch.presses.length;
       watch.verdict = watch.afterNextRead(watch.outcome, patience);
@@ -284,8 +288,10 @@ function startToPress(seen) {
 async function catchFirstSheep(page, shown, delay, by, attempts = 5) {
   const tried = [];
   for (let attempt = 1; attempt <= attempts; ++attempt) {
-    await leaveScreen(page, attempt === 1 ? shown : "score", presses[by]);
-    const seen = await page.evaluate(boltThen, [delay, patience]);
+    const leaving = attempt === 1 ? shown : "score";
+    await page.evaluate(watchForBolt, [leaving, delay, patience]);
+    await leaveScreen(page, leaving, presses[by]);
+    const seen = await page.evaluate(() => window.meadowWatch.bolt);
     await presses[by](page);
     const outcome = await page.evaluate(() => window.meadowWatch.verdict);
     assert.notEqual(outcome, null, `a press by ${by} not read within ${patience} s`);
@@ -466,10 +472,11 @@ test("a held key's repeats are no presses: no false start while Space is held in
   await watchGame(page);
   // The press that leaves the instructions is held; its repeats go on into the first trial until a
   // sheep bolts, one an animation frame, more often than a keyboard repeats.
+  await page.evaluate(watchForBolt, ["instructions", 0, patience]);
   await untilFlip(page, "the held press leaves the instructions", ["unlike", "instructions"],
     { action: () => page.keyboard.down("Space") });
   let bolted = false;
-  const bolt = page.evaluate(boltThen, [0, patience]).then(() => {
+  const bolt = page.evaluate(() => window.meadowWatch.bolt).then(() => {
     bolted = true;
   });
   const readsBefore = await page.evaluate(() => {

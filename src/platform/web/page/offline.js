@@ -40,8 +40,21 @@
     offer.style.visibility = ready && between ? "" : "hidden";
   }
 
+  // A key on the offer is the offer's, never the game's: SDL reads keys on the window, after the
+  // page, and would leave the score screen (the offer hides) while the button takes the press. The
+  // focus is looked at after panel.js has moved it, so that the Tab that reaches the button stays
+  // the offer's too.
+  function keepKey(event) {
+    if (offer.contains(event.target) || offer.contains(document.activeElement)) event.stopPropagation();
+  }
+  addEventListener("keydown", keepKey, true);
+  addEventListener("keyup", keepKey, true);
+
   button.addEventListener("click", function () {
-    if (!registration || !registration.waiting) return;
+    if (!registration || !registration.waiting) {
+      button.blur(); // nothing to take: the keys go back to the game
+      return;
+    }
     taking = true;
     button.disabled = true;
     registration.waiting.postMessage("take over");
