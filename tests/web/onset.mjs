@@ -39,19 +39,12 @@ function runningBands() {
   return frames;
 }
 
-// In the page: at every animation frame, once every callback of the frame has run and the frame is
-// drawn, whether the canvas shows a running sheep; each first frame that does, after the first
-// watched, is an onset (its timestamp, ms). The game's page may draw in any of the frame's
-// callbacks, before or after this watcher's: a message posted from the callback comes after them. Every keydown's timeStamp is kept, and onsetAfter(since) resolves at the first
-// onset after page time `since`. Needs meadowCanvas565 (browser.mjs's setScreen).
-function installOnsets([frames, lastX, band]) {
-  const seen = { onsets: [], stamps: [], reads: [], showing: false, watching: false, waiting: [] };
-  window.meadowSeen = seen;
-  addEventListener("keydown", (event) => {
-    if (!event.repeat) seen.stamps.push(event.timeStamp);
-  }, true);
-  // The test site's hook: when the game took each press from its queue.
-  if (typeof Module !== "undefined") Module.meadowOnPressRead = (now) => seen.reads.push(now);
+// In the page (or node): globalThis.meadowShowsRunningSheep(pixels, {rightmost, top, bottom}),
+// whether RGB565 pixels of the screen show a running sheep anywhere, in the herd too, from its very
+// first picture; only with its frame's left edge at `rightmost` or left of it, and its band over a
+// row from `top` to `bottom`, when given, which costs less.
+// `args` are runningSheep()'s.
+export function installRunningSheep([frames, lastX, band]) {
   // A pixel a "zzz" particle covers: bluer than red by 16 of 255 or more, as zzz.bmp's blues
   // blended over anything are and no running sheep's colour is. A sleeping sheep's particles rise
   // over the next runners; where the first picture of one comes late (a slow animation frame), it
@@ -78,14 +71,40 @@ function installOnsets([frames, lastX, band]) {
     }
     return true;
   };
-  const showsRunningSheep = (pixels) => {
-    for (let y = 0; y + band <= 240; ++y) {
-      for (let x = 0; x <= lastX; ++x) {
+  globalThis.meadowShowsRunningSheep = (pixels, { rightmost = lastX, top = 0, bottom = 239 } = {}) => {
+    for (let y = Math.max(0, top - band + 1); y <= Math.min(bottom, 240 - band); ++y) {
+      for (let x = 0; x <= Math.min(rightmost, lastX); ++x) {
         for (const frame of frames) if (matches(pixels, y * 320 + x, frame)) return true;
       }
     }
     return false;
   };
+}
+
+// What installRunningSheep looks for: the bands of the running sheep's frames, the last x of a
+// frame's left edge on the screen, the band's rows.
+export const runningSheep = () => [runningBands(), lastX, band];
+
+// Gives the page window.meadowShowsRunningSheep.
+export async function watchRunningSheep(page) {
+  await page.evaluate(installRunningSheep, runningSheep());
+}
+
+// In the page: at every animation frame, once every callback of the frame has run and the frame is
+// drawn, whether the canvas shows a running sheep; each first frame that does, after the first
+// watched, is an onset (its timestamp, ms). The game's page may draw in any of the frame's
+// callbacks, before or after this watcher's: a message posted from the callback comes after them. Every keydown's timeStamp is kept, and onsetAfter(since) resolves at the first
+// onset after page time `since`. Needs meadowCanvas565 (browser.mjs's setScreen) and
+// meadowShowsRunningSheep.
+function installOnsets() {
+  const seen = { onsets: [], stamps: [], reads: [], showing: false, watching: false, waiting: [] };
+  window.meadowSeen = seen;
+  addEventListener("keydown", (event) => {
+    if (!event.repeat) seen.stamps.push(event.timeStamp);
+  }, true);
+  // The test site's hook: when the game took each press from its queue.
+  if (typeof Module !== "undefined") Module.meadowOnPressRead = (now) => seen.reads.push(now);
+  const showsRunningSheep = window.meadowShowsRunningSheep;
   const afterFrame = new MessageChannel();
   afterFrame.port1.onmessage = ({ data: time }) => {
     const showing = showsRunningSheep(window.meadowCanvas565());
@@ -131,7 +150,8 @@ export function readableCanvas() {
 // browser.mjs's openAtInstructions), and gives it the score screen's picture to wait for.
 export async function watchOnsets(page) {
   await setScreen(page, "scorePicture", readBmp565(join(dataDir, "Vemor.bmp")).rgb565);
-  await page.evaluate(installOnsets, [runningBands(), lastX, band]);
+  await watchRunningSheep(page);
+  await page.evaluate(installOnsets);
   // Until the watcher has seen the screen once, a press could leave it before any onset is known.
   await page.waitForFunction(() => window.meadowSeen.watching);
 }

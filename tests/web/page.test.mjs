@@ -13,6 +13,7 @@ import {
   dataDir, gameRoom, keptScreen, largestFactor, openAtInstructions, readBmp565, readFirstResult, resize,
   servedInBrowser, setScreen, waitForScreen, width,
 } from "./browser.mjs";
+import { watchRunningSheep } from "./onset.mjs";
 
 // What the tests take from outside, each named when it is missing rather than failing later on an
 // undefined path.
@@ -102,15 +103,32 @@ function installWatch([signArea, signAtMost, aboveScores]) {
   requestAnimationFrame(frame);
 
   watch.signShown = (pixels) => window.meadowDiffering("penalty", signArea, pixels) <= signAtMost;
-  // Whether a sheep has left the herd in `pixels`, against `baseline` from the same trial before
-  // it ran: a pixel right of x = 67 changed. A grazing sheep stands at x 0 to 9 and draws in the
-  // 59 columns of its frames from there; a running one makes its first step of 10 pixels in the
-  // first frame that draws it, and shows its head there.
+  // Whether a sheep runs in `pixels`. Once it has run on, a pixel right of x = 67 differs from
+  // `baseline`, the same trial before it ran (a grazing sheep draws in the 59 columns of its frames
+  // from x 9 at most). Its first picture may still be in the herd, where the grazing sheep change
+  // too: the running sheep's picture is looked for there (onset.mjs), with its left edge at most at
+  // x 19, as a sheep grazes at x 0 to 9 and may take its first 10-pixel step before it is first
+  // drawn, and only about the rows the herd changed in since the last look, to cost little at
+  // every flip.
+  const herdRight = 84; // x: a first picture lies left of it
+  watch.lastLook = null;
   watch.bolted = (baseline, pixels) => {
     for (let y = 0; y < 240; ++y) {
       for (let x = 68; x < 320; ++x) if (pixels[y * 320 + x] !== baseline[y * 320 + x]) return true;
     }
-    return false;
+    const before = watch.lastLook ?? baseline;
+    watch.lastLook = pixels.slice();
+    let top = 240;
+    let bottom = -1;
+    for (let y = 0; y < 240; ++y) {
+      for (let x = 0; x < herdRight; ++x) {
+        if (pixels[y * 320 + x] === before[y * 320 + x]) continue;
+        top = Math.min(top, y);
+        bottom = y;
+        break;
+      }
+    }
+    return bottom >= 0 && window.meadowShowsRunningSheep(pixels, { rightmost: 19, top, bottom });
   };
   // What a flip right after a reaction's reading shows: "sign" when it came too soon or in the
   // trial after, "caught" when the sheep lies there (against the baseline of watchForBolt), "missed"
@@ -164,6 +182,7 @@ function installWatch([signArea, signAtMost, aboveScores]) {
 }
 
 async function watchGame(page) {
+  await watchRunningSheep(page);
   await page.evaluate(installWatch, [signArea, signShown.atMost, aboveScores]);
 }
 
@@ -250,6 +269,7 @@ function watchForBolt([shown, delay, patience]) {
       if (watch.baseline === null) {
         if (window.meadowDiffering(shown, undefined, pixels) === 0) return false;
         watch.baseline = pixels.slice();
+        watch.lastLook = null;
       }
       if (!watch.bolted(watch.baseline, pixels)) return false;
       watch.pressIndex = watch.presses.length;
