@@ -28,7 +28,7 @@ PLAY_PACKAGES=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libsd
 
 # What the launcher (packaging/meadow.sh.in) uses when it is there, for scripts/play to play as
 # the package does: what the package recommends, SDL 1.2's compatibility layer over SDL 2, whose
-# window scaling it uses, and xrandr for the screen's size; xdpyinfo, which it falls back on.
+# window scaling it uses, xrandr for the screen's size and xdpyinfo, which it falls back on.
 LAUNCHER_PACKAGES=(libsdl1.2-compat x11-xserver-utils x11-utils)
 
 # What the tests, the end-to-end runs, the data generator and the benchmarks need on top; clang

@@ -107,11 +107,13 @@ leave() {
     done
 }
 
-# wait_for_exit: sets GAME_EXIT to the game's exit status, or fails when it does not end.
+# wait_for_exit [SECONDS]: sets GAME_EXIT to the game's exit status, or fails when it does not end
+# within SECONDS (E2E_PATIENCE by default).
 wait_for_exit() {
-    local deadline=$((SECONDS + E2E_PATIENCE))
+    local bound="${1:-$E2E_PATIENCE}"
+    local deadline=$((SECONDS + bound))
     while kill -0 "$GAME_PID" 2>/dev/null; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "the game did not end in $E2E_PATIENCE s"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the game did not end in $bound s"
         sleep 0.1
     done
     wait "$GAME_PID"
@@ -126,7 +128,7 @@ game_stdout() { cat "$WINDOW_WORK/stdout"; }
 dismiss_credits_and_expect_clean_exit() {
     wait_for_picture "$1/credits.bmp"
     leave space "$1/credits.bmp"
-    wait_for_exit
+    wait_for_exit "$E2E_PATIENCE"
     [ "$GAME_EXIT" -eq 0 ] || fail "exit status $GAME_EXIT"
     [ "$(game_stdout)" = "Exited cleanly" ] || fail "standard output was: $(game_stdout)"
     echo "PASS: exited cleanly, status 0"

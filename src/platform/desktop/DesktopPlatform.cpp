@@ -4,6 +4,7 @@
 #include "Pad.h"
 #include "Platform.h"
 #include "ServerStamps.h"
+#include "XServerEnd.h"
 
 namespace platform {
 
@@ -12,6 +13,8 @@ void beforeSdl() {
 }
 
 void afterVideoMode() {
+    // Under X, once SDL has opened its display: the game ends with it.
+    endWithXServer();
     // Once the window is there: its X events stamp the key presses.
     serverStamps().listen();
 }
