@@ -130,12 +130,15 @@ class ScoreReader:
 class Meadow:
     """What runs on the meadow right of the herd. Sheep put to sleep stay where they were hit for
     the rest of the series, breathing: the box of each is left out. The "zzz" that rise above them
-    are left out by their size: a sheep is seen as at least RUNNER columns side by side that are not
-    meadow, and a "zzz" is 16 pixels wide."""
+    are left out by their colour, bluer than red by 16 of 255 or more, as zzz.bmp's blues blended
+    over anything are and no sheep's colour is: the particles of sleepers side by side would
+    otherwise make a run as wide as a sheep. A sheep is seen as at least RUNNER columns side by
+    side that are not meadow within the rows of one sheep."""
 
     SHEEP = 48  # a sheep's picture, pixels square
     MARGIN = 6  # around a sleeper's box, pixels
     RUNNER = 24  # columns
+    ROWS_STEP = 8  # rows between the windows of a sheep's height looked at
 
     def __init__(self, screen):
         self.screen = screen
@@ -143,18 +146,28 @@ class Meadow:
         self.asleep = numpy.zeros(self.meadow.shape, dtype=bool)
 
     def changed(self, shot):
-        """The pixels right of the herd, from HERD_RIGHT on, that are neither meadow nor sleepers."""
-        return (shot[:, HERD_RIGHT:] != self.meadow) & ~self.asleep
+        """The pixels right of the herd, from HERD_RIGHT on, that are neither meadow, nor sleepers,
+        nor "zzz"."""
+        right = shot[:, HERD_RIGHT:].astype(numpy.int32)
+        zzz = (right & 31) - (right >> 11) >= 2
+        return (right != self.meadow) & ~self.asleep & ~zzz
 
     def runner(self, shot):
-        """The first column of the widest run of changed columns, when it is a sheep's; or None."""
-        columns = numpy.concatenate(([False], numpy.any(self.changed(shot), axis=0), [False]))
-        edges = numpy.nonzero(numpy.diff(columns.astype(numpy.int8)))[0]
-        starts, ends = edges[0::2], edges[1::2]
-        if len(starts) == 0:
-            return None
-        widest = numpy.argmax(ends - starts)
-        return starts[widest] if ends[widest] - starts[widest] >= self.RUNNER else None
+        """The first column of the widest run of changed columns within the rows of one sheep, when
+        it is a sheep's; or None."""
+        changed = self.changed(shot)
+        best = (0, None)  # (width, first column)
+        for top in range(0, changed.shape[0] - self.SHEEP + 1, self.ROWS_STEP):
+            window = changed[top:top + self.SHEEP + self.ROWS_STEP]
+            columns = numpy.concatenate(([False], numpy.any(window, axis=0), [False]))
+            edges = numpy.nonzero(numpy.diff(columns.astype(numpy.int8)))[0]
+            starts, ends = edges[0::2], edges[1::2]
+            if len(starts) == 0:
+                continue
+            widest = numpy.argmax(ends - starts)
+            if ends[widest] - starts[widest] > best[0]:
+                best = (ends[widest] - starts[widest], starts[widest])
+        return best[1] if best[0] >= self.RUNNER else None
 
     def running(self, shot):
         return self.runner(shot) is not None
@@ -162,17 +175,25 @@ class Meadow:
     def settle(self, pressed):
         """After a press on a running sheep: True once it lies still where it was hit (its left
         edge unmoved for half a second, at least a second after the press), and its box is then
-        left out; False when the meadow is clear of it, as when it escaped."""
+        left out; False when it has run off the screen. A sheep hit at the herd's edge may show
+        too little of its sleeping picture right of the herd to be seen as a sheep: one that is
+        lost from sight away from the right edge lies asleep there."""
         edges = []  # (time, left edge)
+        last_seen = None  # the last capture that showed it
         deadline = time.monotonic() + DEADLINE
         while time.monotonic() < deadline:
             shot = self.screen.window.capture()
             now = time.monotonic()
             left = self.runner(shot)
             if left is None:
+                if edges and edges[-1][1] + HERD_RIGHT < shot.shape[1] - 2 * self.SHEEP:
+                    self.put_to_sleep(last_seen, edges[-1][1])
+                    note(f"the sheep lies at the herd's edge from x {edges[-1][1] + HERD_RIGHT}: a reaction")
+                    return True
                 note("nothing runs right of the herd: the sheep escaped")
                 return False
             edges.append((now, left))
+            last_seen = shot
             recent = {edge for t, edge in edges if t >= now - 0.5}
             if now >= pressed + 1.0 and edges[0][0] <= now - 0.5 and len(recent) == 1:
                 self.put_to_sleep(shot, left)
@@ -182,6 +203,8 @@ class Meadow:
         raise SystemExit("the running sheep neither escaped nor stopped")
 
     def put_to_sleep(self, shot, left):
+        """Leaves out the box of the sheep whose left edge `shot` shows at `left` (from HERD_RIGHT
+        on), where it sleeps."""
         box = self.changed(shot)[:, left:left + self.SHEEP]
         rows = numpy.nonzero(numpy.any(box, axis=1))[0]
         top, bottom = max(rows[0] - self.MARGIN, 0), rows[-1] + 1 + self.MARGIN
