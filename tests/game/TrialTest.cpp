@@ -9,7 +9,7 @@
 
 #include "GameTest.h"
 #include "PollSeam.h"
-#include "ServerClockSeam.h"
+#include "XServerClockSeam.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ class TrialStampTest : public TrialPressTimingTest,
                        public ::testing::WithParamInterface<StampCase> {
   protected:
     void TearDown() override {
-        serverClockSeam::ahead = 0;
+        xServerClockSeam::ahead = 0;
         TrialPressTimingTest::TearDown();
     }
 };
@@ -150,8 +150,8 @@ TEST_P(TrialStampTest, ReactionIsTimedByTheServersStampOfTheKey) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     scriptThreshold(2000);
     const Uint32 shown = shownReading(0, 2000, 1);
-    serverClockSeam::ahead = 0u - shown - 100;
-    clock().at(shown + 200, xKeyPress(serverClockSeam::at(shown + c.stampedAfterShown)));
+    xServerClockSeam::ahead = 0u - shown - 100;
+    clock().at(shown + 200, xKeyPress(xServerClockSeam::at(shown + c.stampedAfterShown)));
     clock().at(shown + 200, keyDown(SDLK_SPACE));
     pollSeam::observePolls([this](bool taken) {
         if (taken) clock().advance(7);

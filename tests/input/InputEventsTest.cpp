@@ -5,7 +5,7 @@
 
 #include "InputEvents.h"
 #include "ScreenTest.h"
-#include "ServerClockSeam.h"
+#include "XServerClockSeam.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ struct Step {
 };
 
 SDL_Event eventOf(const Step &step, Uint32 now) {
-    const Uint32 stamped = serverClockSeam::at(now - static_cast<Uint32>(step.ago));
+    const Uint32 stamped = xServerClockSeam::at(now - static_cast<Uint32>(step.ago));
     switch (step.kind) {
         case Step::StampedPress:
             return xKeyPress(stamped);
@@ -120,7 +120,7 @@ TEST_F(PollInputTest, AKeyPressIsTimedByTheServersStampOfIt) {
     };
     const Uint32 wrapsBeforeNow = 0u - now + 3;  // the server's clock reads 3 at `now`
     for (const Uint32 ahead : {0u, wrapsBeforeNow}) {
-        serverClockSeam::ahead = ahead;
+        xServerClockSeam::ahead = ahead;
         for (const Case &c : cases) {
             std::vector<SDL_Event> pushed;
             for (const Step &step : c.steps) pushed.push_back(eventOf(step, now));
@@ -136,7 +136,7 @@ TEST_F(PollInputTest, AKeyPressIsTimedByTheServersStampOfIt) {
             EXPECT_EQ(pollInput(&event), 0) << c.what;
         }
     }
-    serverClockSeam::ahead = 0;
+    xServerClockSeam::ahead = 0;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What the adapter (our SDL 1.2 on SDL 2) leaves to the browser: the screen drawn by the page at
-// its animation frames, the game's clock one frame a millisecond on the page's (GameClock.h), the
+// its animation frames, the game's clock one frame a millisecond on the page's (WebClock.h), the
 // browser given its turn when the game has caught up with it, every event stamped with its browser
 // event's own time and taken no sooner than the game's clock reaches it, WebAudio's smallest
 // chunk, sound left out where the browser has none. Built with MEADOW_WEB_HOOKS, for the tests and
@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "AdapterHost.h"
-#include "GameClock.h"
+#include "WebClock.h"
 
 // The page's side of these is in page/platform.js, of the hooks in page/hooks.js.
 // clang-format off
@@ -78,8 +78,8 @@ Uint32 pageClockMs() {
     return static_cast<Uint32>(emscripten_get_now());
 }
 
-GameClock &gameClock() {
-    static GameClock clock(pageClockMs());
+WebClock &webClock() {
+    static WebClock clock(pageClockMs());
     return clock;
 }
 
@@ -104,7 +104,7 @@ void flipped(const SDL_Surface &screen) {
     constexpr bool bySleep = false;
 #endif
     leftOut = false;
-    GameClock &clock = gameClock();
+    WebClock &clock = webClock();
     // The page can only be hidden while the game waits: a catch-up runs without a break.
     bool hidden = false;
     if (clock.caughtUp(pageClockMs())) {
@@ -120,13 +120,13 @@ void flipped(const SDL_Surface &screen) {
 }
 
 bool due(const SDL_Event &event) {
-    return gameClock().reached(event.common.timestamp);
+    return webClock().reached(event.common.timestamp);
 }
 
 bool drawingShown() {
     // Behind the page's clock, the game runs another frame before it waits at a flip again: only
     // a frame caught up with the page (and so the last one of a catch-up) can reach the canvas.
-    const bool shown = !sinceFlipWait || gameClock().caughtUp(pageClockMs());
+    const bool shown = !sinceFlipWait || webClock().caughtUp(pageClockMs());
     leftOut = leftOut || !shown;
     return shown;
 }
@@ -134,7 +134,7 @@ bool drawingShown() {
 void slept() {
     sinceFlipWait = false;
     meadow_slept();
-    gameClock().toPresent(pageClockMs());
+    webClock().toPresent(pageClockMs());
 }
 
 void pressTaken() {
@@ -146,7 +146,7 @@ void pressTaken() {
 Uint32 ticks() {
     // On the page's clock, performance.now, whole ms: the clock of the browser events' time stamps
     // and animation frames.
-    return gameClock().now();
+    return webClock().now();
 }
 
 int smallestChunk() {

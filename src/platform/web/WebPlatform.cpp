@@ -1,12 +1,12 @@
 // The browser's platform: every press comes with its browser event's own time stamp (WebHost.cpp
 // puts it in the event as SDL queues it), a tap or a click is the console's L button, and a pad in
-// the browser's standard mapping is read by its buttons' places (BrowserPad.h).
+// the browser's standard mapping is read by its buttons' places (WebPad.h).
 #include <emscripten.h>
 
-#include "BrowserPad.h"
-#include "GameClock.h"
 #include "InputEvents.h"
 #include "Platform.h"
+#include "WebClock.h"
+#include "WebPad.h"
 
 // The page's side of these is Module.meadowResults in page/platform.js.
 // clang-format off
@@ -63,7 +63,7 @@ void changeOfScreen() {
     // The browser's SDL reports each pad as it comes and the adapter opens it: nothing to look for.
     // The game's clock, which may trail the page's by a display frame, comes to the present, so
     // that a new screen drops every press made before it came.
-    gameClock().toPresent(pageClockMs());
+    webClock().toPresent(pageClockMs());
     meadow_screen_changed();
 }
 
@@ -83,7 +83,7 @@ bool pressStamp(const SDL_Event &event, Uint32 &pressTime) {
 void asConsole(SDL_Event &event) {
     const PressInput input = pressInputOf(event);
     // Before the pointer's: a click made joystick 0's L button is the console's already.
-    browserPad::translate(event);
+    webPad::translate(event);
     pointerAsButton(event);
     // A trial ends on the last event the game took: the press that reacted, when one did.
     if (event.type == SDL_KEYDOWN || event.type == SDL_JOYBUTTONDOWN) lastPress = input;

@@ -5,7 +5,7 @@
 // The game is paused right after a flip whenever the page runs, so the screen's pixels are the
 // last flip's. `shown` is the picture on the screen: the number the game gave that flip (0 for
 // none) and the animation frame's time, whole ms like the game's clock, from which the game times
-// a reaction (src/platform/web/BrowserScreen.cpp).
+// a reaction (src/platform/web/WebScreen.cpp).
 Module["meadowScreen"] = (function () {
   var flips = 0;
   var drawn = 0; // flips when the canvas was last drawn

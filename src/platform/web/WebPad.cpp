@@ -1,4 +1,4 @@
-#include "BrowserPad.h"
+#include "WebPad.h"
 
 #include <emscripten/html5.h>
 
@@ -7,7 +7,7 @@
 
 #include "PadLayout.h"
 
-namespace browserPad {
+namespace webPad {
 
 namespace {
 
@@ -56,4 +56,4 @@ bool translate(SDL_Event &event) {
     return true;
 }
 
-}  // namespace browserPad
+}  // namespace webPad

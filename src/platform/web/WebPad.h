@@ -1,5 +1,5 @@
-#ifndef MEADOW_PLATFORM_WEB_BROWSERPAD_H
-#define MEADOW_PLATFORM_WEB_BROWSERPAD_H
+#ifndef MEADOW_PLATFORM_WEB_WEBPAD_H
+#define MEADOW_PLATFORM_WEB_WEBPAD_H
 
 #include <SDL.h>
 
@@ -8,7 +8,7 @@
 // that order is by place (PadLayout.h's padLayouts::standardMapping), and each button becomes the
 // console's that sits there; a pad the browser does not map (mapping "") keeps its own numbers, as
 // a pad numbered like the console.
-namespace browserPad {
+namespace webPad {
 
 // Whether SDL 2's joystick at device index `index` is a pad the browser maps in the standard
 // layout. SDL 2 keeps no mapping: the page's pads are asked which of them SDL's can be.
@@ -18,6 +18,6 @@ bool standardMapping(int index);
 // event, and a pad in another mapping, stays as it is. True when it changed the event.
 bool translate(SDL_Event &event);
 
-}  // namespace browserPad
+}  // namespace webPad
 
 #endif
