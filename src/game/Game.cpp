@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "InputEvents.h"
+#include "PollInput.h"
 #include "PictureLoader.h"
 #include "Platform.h"
 #include "PlayerInput.h"

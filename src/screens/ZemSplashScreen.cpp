@@ -1,6 +1,6 @@
 #include "ZemSplashScreen.h"
 
-#include "InputEvents.h"
+#include "PollInput.h"
 #include "PictureLoader.h"
 #include "Platform.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "InputEvents.h"
+#include "PollInput.h"
 #include "Pad.h"
 #include "PadSeam.h"
 #include "PlayerInput.h"
