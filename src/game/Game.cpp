@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "PollInput.h"
 #include "PictureLoader.h"
 #include "Platform.h"
 #include "PlayerInput.h"
+#include "PollInput.h"
 #include "ScoreScreen.h"
 #include "StepTimer.h"
 
@@ -30,10 +30,16 @@ Game::~Game() {
 
 void Game::run() {
     // A quit request on a splash screen only closes that screen.
-    showScreen(instructionsScreen.get());
+    show(instructionsScreen.get(), platform::Screen::Instructions);
     while (playSeries() != QuitCode) {
     }
-    showScreen(creditsScreen.get());
+    show(creditsScreen.get(), platform::Screen::Credits);
+}
+
+void Game::show(ZemSplashScreen *splash, platform::Screen which) {
+    platform::screenShown(which);
+    showScreen(splash);
+    platform::screenLeft();
 }
 
 Sint32 Game::playSeries() {
@@ -47,8 +53,9 @@ Sint32 Game::playSeries() {
         if (pauseAfterTrial(result == FalseStartTime) == QuitCode) return QuitCode;
     }
     std::unique_ptr<ScoreScreen> score(new ScoreScreen("Vemor.bmp", results));
-    showScreen(score.get());
-    return seriesAverage(results, trialsPerSeries);
+    platform::seriesEnded(score->times, ScoreScreen::resultCount, score->average);
+    show(score.get(), platform::Screen::Score);
+    return score->average;
 }
 
 void Game::drawBackground() {

@@ -8,6 +8,7 @@
 #include "BleatSounds.h"
 #include "ExactDelete.h"
 #include "Herd.h"
+#include "Platform.h"
 #include "PlayerInput.h"
 #include "ScreenPresenter.h"
 #include "TrialResult.h"
@@ -26,6 +27,8 @@ class Game {
     Game &operator=(const Game &) = delete;
 
     void run();
+    // showScreen, with the platform told which screen is shown and when it is left.
+    void show(ZemSplashScreen *splash, platform::Screen which);
     // The series' average in ms, or QuitCode when the player quit during it.
     Sint32 playSeries();
     TrialResult runTrial();

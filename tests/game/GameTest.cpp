@@ -3,12 +3,14 @@
 #include <cstdlib>
 
 #include "PictureLoader.h"
+#include "PlatformLog.h"
 
 void GameTest::SetUp() {
     ScreenTest::SetUp();
     openAudio();
     srand(1);
     RandSeam::instance().reset();
+    platformLog::lines().clear();
     game.reset(new Game(screen()));
     penaltySample.clear();
     SDL_FreeSurface(scorePicture);

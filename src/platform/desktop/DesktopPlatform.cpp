@@ -37,6 +37,4 @@ void asConsole(SDL_Event &event) {
     gamePad().translate(event);
 }
 
-void trialEnded(int, TrialResult) {}
-
 }  // namespace platform
