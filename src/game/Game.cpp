@@ -9,11 +9,10 @@
 #include "ScoreScreen.h"
 #include "StepTimer.h"
 
-Game::Game(SDL_Surface *screen)
-    : releaseTime(0), presenter(platform::displayInterval()), background(nullptr), screen(screen) {
+Game::Game(SDL_Surface *screen) : presenter(platform::displayInterval()), screen(screen) {
     // The order matters: the herd's sheep draw random numbers as they are built.
-    sounds.reset(new BleatSounds());
-    herd.reset(new Herd(herdSize, sounds.get()));
+    sounds = std::make_unique<BleatSounds>();
+    herd = std::make_unique<Herd>(herdSize, sounds.get());
     background = loadPicture("grass.jpg", PictureFormat::AnyImage);
     penalty = makeExact<ZemSprite>("penalty.jpg", 1);
     penalty->setColorKey(0, 0, 0);

@@ -11,7 +11,7 @@ void GameTest::SetUp() {
     srand(1);
     RandSeam::instance().reset();
     platformLog::lines().clear();
-    game.reset(new Game(screen()));
+    game = std::make_unique<Game>(screen());
     penaltySample.clear();
     SDL_FreeSurface(scorePicture);
     scorePicture = loadPicture("Vemor.bmp", PictureFormat::WindowsBitmap);

@@ -95,8 +95,8 @@ TEST_P(SeriesAverageTest, FiveResultsAreAveragedWithTheSumUnsigned) {
         series += " " + std::to_string(result);
     }
     told.push_back(series + ": " + std::to_string(c.average));
-    told.push_back("screen score");
-    told.push_back("screen left");
+    told.emplace_back("screen score");
+    told.emplace_back("screen left");
     EXPECT_EQ(platformLog::lines(), told);
 }
 

@@ -250,7 +250,7 @@ TEST_F(TrialTest, FramesNotShownMoveTheHerdExactlyAsShownOnes) {
         RandSeam::instance().reset();
         clock().reset(0);
         clock().setFrameTime(0);  // only the polls move the clock: the same in both runs
-        game.reset(new Game(screen()));
+        game = std::make_unique<Game>(screen());
         game->presenter = ScreenPresenter(intervalMs);
         scriptThreshold(1700);
         Run run;
@@ -326,7 +326,7 @@ TEST_F(TrialTest, OneFrameAMillisecondPlaysAsSeveralFramesAMillisecond) {
         RandSeam::instance().reset();
         clock().reset(0);
         clock().setFrameTime(0);
-        game.reset(new Game(screen()));
+        game = std::make_unique<Game>(screen());
         int flips = 0;
         Uint32 drawnAt = 0;  // the millisecond at which the frame drew the herd
         everyFlip([&] {

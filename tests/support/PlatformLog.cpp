@@ -31,7 +31,7 @@ void screenShown(Screen screen) {
 }
 
 void screenLeft() {
-    platformLog::lines().push_back("screen left");
+    platformLog::lines().emplace_back("screen left");
 }
 
 void trialEnded(int trial, TrialResult result) {
