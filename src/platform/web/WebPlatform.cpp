@@ -1,6 +1,7 @@
 // The browser's platform: every press comes with its browser event's own time stamp (WebHost.cpp
 // puts it in the event as SDL queues it), a tap or a click is the console's L button, and a pad in
-// the browser's standard mapping is read by its buttons' places (WebPad.h). What the game tells of
+// the browser's standard mapping is read by its buttons' places, another by its name, its
+// triggers as buttons (WebPad.h). What the game tells of
 // its screens and results goes to the page (WebPage.h), with the names the page keeps them by.
 #include "InputEvents.h"
 #include "Platform.h"
@@ -65,6 +66,7 @@ PressInput pressInputOf(const SDL_Event &event) {
         case SDL_MOUSEBUTTONDOWN:
             return event.button.which == SDL_TOUCH_MOUSEID ? PressInput::Touch : PressInput::Mouse;
         case SDL_JOYBUTTONDOWN:
+        case SDL_JOYAXISMOTION:  // a trigger, which the pad makes a button
             return PressInput::Pad;
         default:
             return PressInput::None;
@@ -89,6 +91,7 @@ void changeOfScreen() {
     // The game's clock, which may trail the page's by a display frame, comes to the present, so
     // that a new screen drops every press made before it came.
     webClock().toPresent(pageClockMs());
+    webPad::forgetTriggers();
 }
 
 bool ownEvent(const SDL_Event &) {
@@ -96,8 +99,9 @@ bool ownEvent(const SDL_Event &) {
 }
 
 bool pressStamp(const SDL_Event &event, Uint32 &pressTime) {
+    // A trigger's axis too, which may become a press: SDL read it from the pad at its stamp.
     if (event.type != SDL_KEYDOWN && event.type != SDL_MOUSEBUTTONDOWN &&
-        event.type != SDL_JOYBUTTONDOWN) {
+        event.type != SDL_JOYBUTTONDOWN && event.type != SDL_JOYAXISMOTION) {
         return false;
     }
     pressTime = event.common.timestamp;
