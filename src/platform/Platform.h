@@ -33,8 +33,9 @@ bool pressStamp(const SDL_Event &event, Uint32 &pressTime);
 void asConsole(SDL_Event &event);
 
 // What the game knows, told as it happens, for a platform that keeps results around the game
-// (the browser's page keeps every finished series on the player's device); the desktop keeps
-// nothing, in a link seam of its own (desktop/DesktopResults.cpp) that a test records in place of.
+// (the browser's page keeps every finished series on the player's device). The desktop keeps
+// nothing: its empty ones are a link seam (desktop/DesktopResults.cpp) that the tests record in
+// place of.
 // The screens between series.
 enum class Screen { Instructions, Score, Credits };
 // A screen is shown, and the one shown is left (a series begins or the game ends).
