@@ -255,7 +255,7 @@ int callgrindRun(Game &game, const std::string &scenario, int frames) {
         measuredFrame = [&game] { game.playFrame(true); };
         between = [&game] { keepWorst(game); };
     } else if (scenario == "score") {
-        score.reset(new ScoreScreen("Vemor.bmp", sampleResults));
+        score = std::make_unique<ScoreScreen>("Vemor.bmp", sampleResults);
         measuredFrame = [&score] { scoreFrame(*score); };
     } else {
         std::printf("unknown scenario %s\n", scenario.c_str());

@@ -134,11 +134,14 @@ void uncounted(void *block) {
 }  // namespace
 
 extern "C" {
+// glibc's own allocator under malloc and the rest, by the names glibc gives them.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 void *__libc_malloc(std::size_t size);
 void *__libc_calloc(std::size_t count, std::size_t size);
 void *__libc_realloc(void *block, std::size_t size);
 void *__libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void *block);
+// NOLINTEND(bugprone-reserved-identifier)
 
 void *malloc(std::size_t size) {
     void *block = __libc_malloc(size);

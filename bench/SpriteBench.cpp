@@ -52,7 +52,7 @@ std::string writeStrip(const char *name, int frameWidth, int frameHeight, int co
         }
     }
     SDL_UnlockSurface(picture);
-    const std::string path = pictureFolder + "/" + name;
+    std::string path = pictureFolder + "/" + name;
     SDL_SaveBMP(picture, path.c_str());
     SDL_FreeSurface(picture);
     return path;

@@ -184,6 +184,12 @@ void holdAsSdl12(SDL_Event event) {
             if (event.jbutton.which < 0) return;
             hold(event, event.type == SDL_JOYBUTTONDOWN ? joyButtonDown : joyButtonUp);
             return;
+        case SDL_JOYAXISMOTION:
+            // A stick's or an analogue trigger's; the platform reads the triggers as buttons.
+            event.jaxis.which = sdl12Joystick(event.jaxis.which);
+            if (event.jaxis.which < 0) return;
+            hold(event, joyAxisMotion);
+            return;
         case SDL_JOYDEVICEADDED:
             // SDL 1.2 lists its pads once, as it starts, and a program opens the ones it finds:
             // a pad plugged in later, and in a browser every pad (shown to the page at its first

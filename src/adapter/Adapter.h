@@ -19,6 +19,7 @@ constexpr Uint8 keyDown = 2;
 constexpr Uint8 keyUp = 3;
 constexpr Uint8 mouseButtonDown = 5;
 constexpr Uint8 mouseButtonUp = 6;
+constexpr Uint8 joyAxisMotion = 7;
 constexpr Uint8 joyButtonDown = 10;
 constexpr Uint8 joyButtonUp = 11;
 constexpr Uint8 quit = 12;
@@ -71,7 +72,7 @@ void delay(Uint32 ms);
 // input, window, finger, key repeat, sideways wheel) are dropped so that they do not take the
 // game's one event of a frame; so are SDL 2's pads plugged in, each opened as it comes, and pulled
 // out, closed. An event the platform does not find due yet stays queued with those after it. A
-// joystick button names its pad by its place among those plugged in, as in SDL 1.2.
+// joystick button or axis names its pad by its place among those plugged in, as in SDL 1.2.
 int pollEvent(SDL_Event *event);
 
 }  // namespace adapter

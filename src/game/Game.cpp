@@ -2,18 +2,17 @@
 
 #include <cstdlib>
 
-#include "InputEvents.h"
 #include "PictureLoader.h"
 #include "Platform.h"
 #include "PlayerInput.h"
+#include "PollInput.h"
 #include "ScoreScreen.h"
 #include "StepTimer.h"
 
-Game::Game(SDL_Surface *screen)
-    : releaseTime(0), presenter(platform::displayInterval()), background(nullptr), screen(screen) {
+Game::Game(SDL_Surface *screen) : presenter(platform::displayInterval()), screen(screen) {
     // The order matters: the herd's sheep draw random numbers as they are built.
-    sounds.reset(new BleatSounds());
-    herd.reset(new Herd(herdSize, sounds.get()));
+    sounds = std::make_unique<BleatSounds>();
+    herd = std::make_unique<Herd>(herdSize, sounds.get());
     background = loadPicture("grass.jpg", PictureFormat::AnyImage);
     penalty = makeExact<ZemSprite>("penalty.jpg", 1);
     penalty->setColorKey(0, 0, 0);
@@ -30,10 +29,16 @@ Game::~Game() {
 
 void Game::run() {
     // A quit request on a splash screen only closes that screen.
-    showScreen(instructionsScreen.get());
+    show(instructionsScreen.get(), platform::Screen::Instructions);
     while (playSeries() != QuitCode) {
     }
-    showScreen(creditsScreen.get());
+    show(creditsScreen.get(), platform::Screen::Credits);
+}
+
+void Game::show(ZemSplashScreen *splash, platform::Screen which) {
+    platform::screenShown(which);
+    showScreen(splash);
+    platform::screenLeft();
 }
 
 Sint32 Game::playSeries() {
@@ -47,8 +52,9 @@ Sint32 Game::playSeries() {
         if (pauseAfterTrial(result == FalseStartTime) == QuitCode) return QuitCode;
     }
     std::unique_ptr<ScoreScreen> score(new ScoreScreen("Vemor.bmp", results));
-    showScreen(score.get());
-    return seriesAverage(results, trialsPerSeries);
+    platform::seriesEnded(score->times, ScoreScreen::resultCount, score->average);
+    show(score.get(), platform::Screen::Score);
+    return score->average;
 }
 
 void Game::drawBackground() {

@@ -8,6 +8,7 @@
 #include "BleatSounds.h"
 #include "ExactDelete.h"
 #include "Herd.h"
+#include "Platform.h"
 #include "PlayerInput.h"
 #include "ScreenPresenter.h"
 #include "TrialResult.h"
@@ -26,6 +27,8 @@ class Game {
     Game &operator=(const Game &) = delete;
 
     void run();
+    // showScreen, with the platform told which screen is shown and when it is left.
+    void show(ZemSplashScreen *splash, platform::Screen which);
     // The series' average in ms, or QuitCode when the player quit during it.
     Sint32 playSeries();
     TrialResult runTrial();
@@ -56,10 +59,10 @@ class Game {
     std::unique_ptr<Herd> herd;
     // Clock reading at which the screen first showed the running sheep, ms; until it has, the
     // reading of the frame that released it.
-    Uint32 releaseTime;
+    Uint32 releaseTime = 0;
     ScreenPresenter presenter;
-    SDL_Surface *background;  // owned; the meadow in the display format
-    SDL_Surface *screen;      // borrowed
+    SDL_Surface *background = nullptr;  // owned; the meadow in the display format
+    SDL_Surface *screen;                // borrowed
     ExactPtr<ZemSprite> penalty;
     std::unique_ptr<BleatSounds> sounds;  // lent to the herd and its sheep
     ExactPtr<ZemSplashScreen> instructionsScreen;

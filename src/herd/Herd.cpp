@@ -11,7 +11,7 @@ constexpr int columnHeight = 200;  // pixels shared out among the rows
 Herd::Herd(int sheepCount, BleatSounds *sounds) {
     // The pools come first; their pictures are loaded before the sheep draw any random number.
     for (std::unique_ptr<BulletPool> &pool : pools) {
-        pool.reset(new BulletPool(particlesPerPool, "zzz.bmp", particleFrames));
+        pool = std::make_unique<BulletPool>(particlesPerPool, "zzz.bmp", particleFrames);
         pool->setColorKey(255, 255, 255);  // white is transparent
         pool->setEmissionInterval(particleEmissionInterval);
     }
@@ -63,8 +63,8 @@ void Herd::releaseSheep() {
 void Herd::update() {
     // The k-th sleeping sheep in list order uses pool k, worked out afresh every frame.
     size_t k = 0;
-    for (size_t i = 0; i < sheep.size(); ++i) {
-        Sheep &s = *sheep[i];
+    for (const auto &one : sheep) {
+        Sheep &s = *one;
         s.update();
         if (s.state() != Sleeping) continue;
         // A sixth sleeper finds no pool and gives off nothing.

@@ -32,10 +32,21 @@ bool pressStamp(const SDL_Event &event, Uint32 &pressTime);
 // - the event as the console's, in place: what a pad's buttons or a tap stand for there.
 void asConsole(SDL_Event &event);
 
-// Results. After each trial of a series, `trial` counting from 0, with its result as the score
-// screen shows it: the browser keeps every finished series on the player's device; the desktop
-// keeps nothing.
+// What the game knows, told as it happens, for a platform that keeps results around the game
+// (the browser's page keeps every finished series on the player's device). The desktop keeps
+// nothing: its empty ones are a link seam (desktop/DesktopResults.cpp) that the tests record in
+// place of.
+// The screens between series.
+enum class Screen { Instructions, Score, Credits };
+// A screen is shown, and the one shown is left (a series begins or the game ends).
+void screenShown(Screen screen);
+void screenLeft();
+// After each trial of a series, `trial` counting from 0, with its result as the score screen
+// shows it.
 void trialEnded(int trial, TrialResult result);
+// A series played in full, before its score screen: the `count` results and their average as the
+// score screen shows them.
+void seriesEnded(const TrialResult *results, int count, Sint32 average);
 
 // Display.
 // Hands frame `frame`'s picture to the screen with SDL_Flip and tells what the screen shows

@@ -10,6 +10,14 @@ constexpr TrialResult FalseStartTime = 999;  // react pressed before any sheep r
 constexpr TrialResult EscapeTime = 750;      // the sheep ran off the screen
 constexpr TrialResult QuitCode = 99999;      // the player asked to quit
 
+// What a result is, as its value tells: a reaction of exactly 999 or 750 ms counts as the code.
+enum class ResultKind { Reaction, FalseStart, Escape };
+constexpr ResultKind kindOf(TrialResult result) {
+    return result == FalseStartTime ? ResultKind::FalseStart
+           : result == EscapeTime   ? ResultKind::Escape
+                                    : ResultKind::Reaction;
+}
+
 constexpr int seriesLength = 5;  // trials in a series, and results on its score screen
 
 // A series' average as the score screen shows it: the unsigned 32-bit sum of the results, codes

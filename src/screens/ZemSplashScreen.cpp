@@ -1,8 +1,8 @@
 #include "ZemSplashScreen.h"
 
-#include "InputEvents.h"
 #include "PictureLoader.h"
 #include "Platform.h"
+#include "PollInput.h"
 
 ZemSplashScreen::ZemSplashScreen(const char *fileName)
     : image(loadPicture(fileName, PictureFormat::WindowsBitmap)) {

@@ -24,7 +24,7 @@ constexpr float blitLimit = 32768.0f;
 // nothing to draw, for a position past the blit's reach, which is far off the screen.
 bool blitCoordinate(float position, Sint16 &coordinate) {
     if (position >= blitLimit) return false;  // +inf too
-    coordinate = position > 0.0f ? static_cast<Sint16>(position) : 0;
+    coordinate = position > 0.0f ? static_cast<Sint16>(position) : Sint16{0};
     return true;
 }
 

@@ -3,13 +3,15 @@
 #include <cstdlib>
 
 #include "PictureLoader.h"
+#include "PlatformLog.h"
 
 void GameTest::SetUp() {
     ScreenTest::SetUp();
     openAudio();
     srand(1);
     RandSeam::instance().reset();
-    game.reset(new Game(screen()));
+    platformLog::lines().clear();
+    game = std::make_unique<Game>(screen());
     penaltySample.clear();
     SDL_FreeSurface(scorePicture);
     scorePicture = loadPicture("Vemor.bmp", PictureFormat::WindowsBitmap);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GameTest.h"
+#include "PlatformLog.h"
 
 namespace {
 
@@ -84,6 +85,19 @@ TEST_P(SeriesAverageTest, FiveResultsAreAveragedWithTheSumUnsigned) {
     EXPECT_EQ(seen, (std::vector<std::string>{"meadow", "score"}));
     EXPECT_EQ(sheepIn(Sleeping), 3);
     EXPECT_EQ(sheepIn(Escaped), 1);
+    // The platform is told each trial as it ends, then the series with the score screen's
+    // results and average before that screen shows, and the screen as it comes and goes.
+    std::vector<std::string> told = {"trial 0: 999"};
+    std::string series = "series 999";
+    for (size_t k = 0; k < c.delays.size(); ++k) {
+        const Sint32 result = c.delays[k] < 0 ? EscapeTime : static_cast<Sint32>(c.delays[k]);
+        told.push_back("trial " + std::to_string(k + 1) + ": " + std::to_string(result));
+        series += " " + std::to_string(result);
+    }
+    told.push_back(series + ": " + std::to_string(c.average));
+    told.emplace_back("screen score");
+    told.emplace_back("screen left");
+    EXPECT_EQ(platformLog::lines(), told);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,6 +146,10 @@ TEST_F(SeriesTest, QuitInTheLastPauseSkipsTheScoreScreen) {
     EXPECT_EQ(clock().now(), 7000u);
     EXPECT_FALSE(scoreShown);
     EXPECT_EQ(clock().delays(), 0);  // no splash frame ran
+    // Every trial is told, the series that the player left is not.
+    EXPECT_EQ(platformLog::lines(),
+              (std::vector<std::string>{"trial 0: 999", "trial 1: 999", "trial 2: 999",
+                                        "trial 3: 999", "trial 4: 999"}));
 }
 
 TEST_F(SeriesTest, NextSeriesStartsWithTheWholeHerdGrazingInItsRows) {
@@ -191,6 +209,12 @@ TEST_F(SeriesTest, QuitRequestOnTheScoreScreenStartsTheNextSeries) {
     game->run();
     EXPECT_EQ(seen,
               (std::vector<std::string>{"instructions", "meadow", "score", "meadow", "credits"}));
+    // Each screen is told as it is shown and left; the series quit in its first trial is not.
+    EXPECT_EQ(platformLog::lines(),
+              (std::vector<std::string>{
+                  "screen instructions", "screen left", "trial 0: 999", "trial 1: 999",
+                  "trial 2: 999", "trial 3: 999", "trial 4: 999", "series 999 999 999 999 999: 999",
+                  "screen score", "screen left", "screen credits", "screen left"}));
 }
 
 }  // namespace

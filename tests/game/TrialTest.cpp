@@ -9,7 +9,7 @@
 
 #include "GameTest.h"
 #include "PollSeam.h"
-#include "ServerClockSeam.h"
+#include "XServerClockSeam.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ class TrialStampTest : public TrialPressTimingTest,
                        public ::testing::WithParamInterface<StampCase> {
   protected:
     void TearDown() override {
-        serverClockSeam::ahead = 0;
+        xServerClockSeam::ahead = 0;
         TrialPressTimingTest::TearDown();
     }
 };
@@ -150,8 +150,8 @@ TEST_P(TrialStampTest, ReactionIsTimedByTheServersStampOfTheKey) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     scriptThreshold(2000);
     const Uint32 shown = shownReading(0, 2000, 1);
-    serverClockSeam::ahead = 0u - shown - 100;
-    clock().at(shown + 200, xKeyPress(serverClockSeam::at(shown + c.stampedAfterShown)));
+    xServerClockSeam::ahead = 0u - shown - 100;
+    clock().at(shown + 200, xKeyPress(xServerClockSeam::at(shown + c.stampedAfterShown)));
     clock().at(shown + 200, keyDown(SDLK_SPACE));
     pollSeam::observePolls([this](bool taken) {
         if (taken) clock().advance(7);
@@ -250,7 +250,7 @@ TEST_F(TrialTest, FramesNotShownMoveTheHerdExactlyAsShownOnes) {
         RandSeam::instance().reset();
         clock().reset(0);
         clock().setFrameTime(0);  // only the polls move the clock: the same in both runs
-        game.reset(new Game(screen()));
+        game = std::make_unique<Game>(screen());
         game->presenter = ScreenPresenter(intervalMs);
         scriptThreshold(1700);
         Run run;
@@ -326,7 +326,7 @@ TEST_F(TrialTest, OneFrameAMillisecondPlaysAsSeveralFramesAMillisecond) {
         RandSeam::instance().reset();
         clock().reset(0);
         clock().setFrameTime(0);
-        game.reset(new Game(screen()));
+        game = std::make_unique<Game>(screen());
         int flips = 0;
         Uint32 drawnAt = 0;  // the millisecond at which the frame drew the herd
         everyFlip([&] {

@@ -27,7 +27,7 @@ void HerdFixture::SetUp() {
     openAudio();
     // Channels still busy from an earlier test of this process would refuse our bleats.
     Mix_HaltChannel(-1);
-    sounds.reset(new BleatSounds);
+    sounds = std::make_unique<BleatSounds>();
     playCalls().clear();
     srand(1);
     randSeam().reset();

@@ -311,6 +311,7 @@ TEST_F(HerdTest, AFullPoolStillTakesTheClockSoTheNextParticleWaitsAnotherHalfSec
     watch.runUntil(4100);
 
     std::vector<std::string> expected;
+    expected.reserve(8);
     for (int i = 0; i < 6; ++i)
         expected.push_back(Watch::emissionFrom(501 * (i + 1), 0, i, bottom));
     expected.push_back(Watch::clockTaken(3507, 0));
@@ -467,6 +468,7 @@ TEST_F(HerdTest, ASixthSleeperFindsNoPoolAndGivesOffNothing) {
     Watch watch(herd);
     watch.runUntil(700);
     std::vector<std::string> expected;
+    expected.reserve(5);
     for (int k = 0; k < 5; ++k) expected.push_back(Watch::emissionFrom(501, k, 0, *herd.sheep[k]));
     EXPECT_EQ(watch.log, expected);
 }

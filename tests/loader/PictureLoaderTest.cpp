@@ -105,7 +105,7 @@ class PictureLoaderTest : public ScreenTest {
     }
 
     std::string write(const char *name, const std::vector<Uint8> &bytes) {
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/" + name;
         std::FILE *file = std::fopen(path.c_str(), "wb");
         EXPECT_NE(file, nullptr) << path;
         if (file == nullptr) return path;

@@ -51,7 +51,7 @@ bool isJpeg(const std::string &name) {
 
 Bytes original(const std::string &name) {
     std::ifstream in(std::string(MEADOW_DATA_DIR) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void putLittleEndian(Bytes &bytes, size_t at, std::uint32_t value) {
@@ -159,9 +159,10 @@ std::vector<Damage> allDamages() {
         damages.push_back(expectation(file, "missing", true, {}, playsOn ? "" : kLibraryReason));
         damages.push_back(expectation(file, "empty", false, {}, playsOn ? "" : "empty file"));
         // libjpeg pads a JPEG cut short with grey and decodes it.
-        damages.push_back(expectation(file, "cut_in_half", false,
-                                      Bytes(whole.begin(), whole.begin() + whole.size() / 2),
-                                      playsOn || isJpeg(name) ? "" : kLibraryReason));
+        damages.push_back(expectation(
+            file, "cut_in_half", false,
+            Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)),
+            playsOn || isJpeg(name) ? "" : kLibraryReason));
         std::string noiseReason;
         if (file.reader == Reader::Screen) noiseReason = kLibraryReason;
         if (file.reader == Reader::Sprite) noiseReason = "not a BMP or JPEG picture";

@@ -13,7 +13,7 @@ void SeriesFixture::newGameAt(Uint32 start, const std::string &folder) {
     clock().reset(start);
     srand(1);
     RandSeam::instance().reset();
-    game.reset(new Game(screen()));
+    game = std::make_unique<Game>(screen());
     ASSERT_EQ(chdir(MEADOW_DATA_DIR), 0);
     everyFlip(nullptr);
 }

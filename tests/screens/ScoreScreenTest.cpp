@@ -125,11 +125,11 @@ TEST_F(ScoreScreenTest, ShowsTheResultsAndTheAverageOverTheBackgroundPixelForPix
         for (int k = 1; k <= 5; ++k) {
             lines.push_back(std::to_string(k) + ". " + std::to_string(c.results[k - 1]) +
                             " milliseconds");
-            starts.push_back({ScoreScreen::resultX,
-                              ScoreScreen::firstResultY + ScoreScreen::resultSpacing * (k - 1)});
+            starts.emplace_back(ScoreScreen::resultX,
+                                ScoreScreen::firstResultY + ScoreScreen::resultSpacing * (k - 1));
         }
         lines.push_back(std::string("AVERAGE: ") + c.average + " milliseconds");
-        starts.push_back({ScoreScreen::averageX, ScoreScreen::averageY});
+        starts.emplace_back(ScoreScreen::averageX, ScoreScreen::averageY);
         const Uint32 fill = mapped(0, 0, 255);
         std::vector<Uint32> expected = expectedScreen(fill, lines, starts);
 

@@ -27,7 +27,7 @@ class RecordingSplash : public ZemSplashScreen {
 
   private:
     void record(const char *name, SDL_Surface *display) {
-        calls.push_back(name);
+        calls.emplace_back(name);
         displayPassed = displayPassed && display == SDL_GetVideoSurface();
     }
 };

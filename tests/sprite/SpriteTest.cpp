@@ -28,8 +28,7 @@ std::string SpriteTest::writePicture(const std::string &name, int width, int hei
     }
     SDL_UnlockSurface(picture);
     // Tests run in parallel processes: each writes files of its own.
-    const std::string path =
-        ::testing::TempDir() + "meadow-" + std::to_string(getpid()) + "-" + name;
+    std::string path = ::testing::TempDir() + "meadow-" + std::to_string(getpid()) + "-" + name;
     EXPECT_EQ(SDL_SaveBMP(picture, path.c_str()), 0) << SDL_GetError();
     SDL_FreeSurface(picture);
     return path;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
 
 namespace {
 
@@ -94,4 +95,16 @@ SDL_Event mouseMotion(Uint16 x, Uint16 y) {
 
 SDL_Event quitEvent() {
     return blankEvent(SDL_QUIT);
+}
+
+std::string describeEvent(const SDL_Event &event) {
+    std::string text = "type " + std::to_string(event.type);
+    if (event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) {
+        text += " joystick " + std::to_string(event.jbutton.which) + " button " +
+                std::to_string(event.jbutton.button) + " state " +
+                std::to_string(event.jbutton.state);
+    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        text += " mouse button " + std::to_string(event.button.button);
+    }
+    return text;
 }

@@ -5,6 +5,8 @@
 // benchmarks to push into SDL's queue.
 #include <SDL.h>
 
+#include <string>
+
 SDL_Event keyDown(SDLKey key);
 SDL_Event keyUp(SDLKey key);
 SDL_Event joyButtonDown(Uint8 button);
@@ -18,5 +20,7 @@ SDL_Event quitEvent();
 // that SDL 1.2 over SDL 2 hands out just before the key's own event.
 SDL_Event xKeyPress(Uint32 serverMs);
 SDL_Event xKeyRelease(Uint32 serverMs);
+// An event's type and what tells a joystick or mouse button event apart, for messages.
+std::string describeEvent(const SDL_Event &event);
 
 #endif

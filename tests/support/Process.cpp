@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,7 +90,7 @@ std::string copyOfData(const std::vector<std::string> &leaveOut) {
     if (mkdtemp(pattern) == nullptr) {
         throw std::runtime_error(std::string("mkdtemp ") + pattern + ": " + std::strerror(errno));
     }
-    const std::string folder = pattern;
+    std::string folder = pattern;
     for (const auto &entry : fs::directory_iterator(MEADOW_DATA_DIR)) {
         std::string name = entry.path().filename().string();
         if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) continue;

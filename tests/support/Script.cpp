@@ -43,6 +43,17 @@ const Kind *kindNamed(const std::string &name) {
     return nullptr;
 }
 
+// What a script that the parser refuses is told, of entry `entry`.
+std::string unknownKind(const std::string &kind, const std::string &entry) {
+    return "unknown event kind \"" + kind + "\" in \"" + entry + "\"";
+}
+
+std::string outOfRange(const Kind &kind, const std::string &entry) {
+    return std::string("a ") + kind.name + " takes a whole number from " +
+           std::to_string(kind.low) + " to " + std::to_string(kind.high) + ", not \"" + entry +
+           "\"";
+}
+
 }  // namespace
 
 ParsedScript parseScript(const std::string &text) {
@@ -61,11 +72,9 @@ ParsedScript parseScript(const std::string &text) {
         if (!number(when, 0, UINT32_MAX, time)) {
             script.error = "no time in ms before the first ':' of \"" + entry + "\"";
         } else if (known == nullptr) {
-            script.error = "unknown event kind \"" + kind + "\" in \"" + entry + "\"";
+            script.error = unknownKind(kind, entry);
         } else if (!value.empty() && !number(value, known->low, known->high, amount)) {
-            script.error = "a " + kind + " takes a whole number from " +
-                           std::to_string(known->low) + " to " + std::to_string(known->high) +
-                           ", not \"" + entry + "\"";
+            script.error = outOfRange(*known, entry);
         }
         if (!script.error.empty()) return script;
         script.events.push_back({static_cast<Uint32>(time), known->make(amount)});

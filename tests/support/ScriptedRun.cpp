@@ -23,7 +23,7 @@ int delaysAtLastFlip = 0;
 bool anyFrame = false;
 
 void note(const char *phase) {
-    if (phases.empty() || phases.back() != phase) phases.push_back(phase);
+    if (phases.empty() || phases.back() != phase) phases.emplace_back(phase);
 }
 
 // A frame is known for a splash frame only once its sleep has happened, after its flip.

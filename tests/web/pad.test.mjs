@@ -35,18 +35,19 @@ const patience = 20;
 
 const served = servedInBrowser(site);
 
-// In the page, before its scripts: navigator.getGamepads() with one pad of `mapping` and
-// `buttons` buttons, which returns it only once window.meadowPad.connect() has shown it. Each
-// change of the pad's state moves its time stamp on, as a browser's does (SDL reads a pad again
-// only then); `samples` counts the readings of the pads.
-function stubPads({ mapping, buttons }) {
+// In the page, before its scripts: navigator.getGamepads() with one pad of `mapping`, `buttons`
+// buttons and `axes` (their values at rest; four sticks' at 0 unless given), named `id` or as a
+// test pad, which returns it only once window.meadowPad.connect() has shown it. Each change of
+// the pad's state moves its time stamp on, as a browser's does (SDL reads a pad again only then);
+// `samples` counts the readings of the pads.
+function stubPads({ mapping, buttons, axes = [0, 0, 0, 0], id = null }) {
   const pad = {
-    id: `Meadow Test Pad (${mapping === "standard" ? "STANDARD GAMEPAD " : ""}Vendor: 1209 Product: 0001)`,
+    id: id ?? `Meadow Test Pad (${mapping === "standard" ? "STANDARD GAMEPAD " : ""}Vendor: 1209 Product: 0001)`,
     index: 0,
     mapping,
     connected: true,
     timestamp: 1,
-    axes: [0, 0, 0, 0],
+    axes: axes.slice(),
     buttons: Array.from({ length: buttons }, () => ({ pressed: false, touched: false, value: 0 })),
   };
   let shown = false;
@@ -57,6 +58,10 @@ function stubPads({ mapping, buttons }) {
   };
   stub.set = (button, down) => {
     pad.buttons[button] = { pressed: down, touched: down, value: down ? 1 : 0 };
+    ++pad.timestamp;
+  };
+  stub.move = (axis, value) => {
+    pad.axes[axis] = value;
     ++pad.timestamp;
   };
   // As a browser: the pad is shown with the press that made it known, then the page is told.
@@ -265,6 +270,39 @@ test("a pad the browser does not map keeps its own numbers; pulled out, it leave
   await press(page, 9, "button 9, as the pad connects again", { connect: true });
   await waitForScreen(page, "credits", "the credits after button 9");
   await press(page, 0, "button 0", { last: true });
+  await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
+  assert.ok(game.log.includes("Exited cleanly"), game.log.join("\n"));
+  assert.deepEqual(game.errors, []);
+  await game.close();
+});
+
+test("a pad the browser does not map, named as an Xbox pad, plays as classic SDL reads one: its analogue triggers react", async () => {
+  // As Linux numbers xpad's pads: A 0, Back 6; the triggers are axes 2 and 5, at -1 at rest.
+  const game = await openWithPad({
+    mapping: "", buttons: 11, axes: [0, 0, -1, 0, 0, -1], id: "Microsoft X-Box 360 pad (Vendor: 045e Product: 028e)",
+  });
+  const { page } = game;
+  await press(page, 0, "A, as the pad connects", { connect: true });
+  await trialAfter(page, "instructions", "A");
+  // Each trigger pulled all the way before the sheep runs is a false start; let go, it is ready
+  // for the next pull. Pulled as a player pulls one, through a value on the way, which SDL 2
+  // takes for the axis' first reading (it reports an axis' moves only from its second).
+  for (const [axis, by] of [[2, "LT"], [5, "RT"]]) {
+    await waitForScreen(page, "trial", `a trial without the sign, for ${by}`,
+      { area: signArea, atMost: signDiffers - 1, seconds: patience });
+    for (const value of [-0.5, 1]) {
+      const samples = await page.evaluate(([axis, value]) => {
+        window.meadowPad.move(axis, value);
+        return window.meadowPad.samples;
+      }, [axis, value]);
+      await page.waitForFunction((samples) => window.meadowPad.samples >= samples + 2, { polling: 10 }, samples);
+    }
+    assert.ok(await signShows(page, patience), `no false start by ${by} pulled`);
+    await page.evaluate((axis) => window.meadowPad.move(axis, -1), axis);
+  }
+  await press(page, 6, "Back");
+  await waitForScreen(page, "credits", "the credits after Back");
+  await press(page, 0, "A", { last: true });
   await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
   assert.ok(game.log.includes("Exited cleanly"), game.log.join("\n"));
   assert.deepEqual(game.errors, []);

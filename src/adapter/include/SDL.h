@@ -24,6 +24,7 @@
 #define SDL_KEYUP adapter::keyUp
 #define SDL_MOUSEBUTTONDOWN adapter::mouseButtonDown
 #define SDL_MOUSEBUTTONUP adapter::mouseButtonUp
+#define SDL_JOYAXISMOTION adapter::joyAxisMotion
 #define SDL_JOYBUTTONDOWN adapter::joyButtonDown
 #define SDL_JOYBUTTONUP adapter::joyButtonUp
 #define SDL_QUIT adapter::quit

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "CompatLayer.h"
-#include "InputEvents.h"
 
 namespace {
 
@@ -67,7 +66,7 @@ void Pad::releaseGameControllers() {
 }
 
 void Pad::identify() {
-    for (bool &trigger : pulled) trigger = false;
+    triggers.reset();
     if (joystick == nullptr) {
         padLayout = &padLayouts::own;
     } else if (gameControllerOrder()) {
@@ -85,24 +84,8 @@ void Pad::translate(SDL_Event &event) {
         }
         return;
     }
-    if (event.type != SDL_JOYAXISMOTION || event.jaxis.which != 0) return;
-    for (int k = 0; k < padLayout->triggerCount && k < maxTriggers; ++k) {
-        const TriggerAxis &trigger = padLayout->triggers[k];
-        if (trigger.axis != event.jaxis.axis) continue;
-        const long travel = static_cast<long>(trigger.full) - trigger.rest;
-        const long moved = static_cast<long>(event.jaxis.value) - trigger.rest;
-        // Past half the travel presses, back to a quarter releases: one press a pull.
-        bool press;
-        if (!pulled[k] && 2 * moved > travel) {
-            press = true;
-        } else if (pulled[k] && 4 * moved < travel) {
-            press = false;
-        } else {
-            return;
-        }
-        pulled[k] = press;
-        event = joyButtonEvent(event.jaxis.which, trigger.button, press);
-        return;
+    if (event.type == SDL_JOYAXISMOTION && event.jaxis.which == 0) {
+        triggers.translate(*padLayout, event);
     }
 }
 

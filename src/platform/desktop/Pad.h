@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "PadLayout.h"
+#include "PadTriggers.h"
 
 // The pad the game reads, joystick 0, with its buttons and triggers turned into the console's.
 // SDL 1.2 lists its pads when its joystick subsystem starts, so the pad is opened again at every
@@ -23,7 +24,6 @@ class Pad {
     const PadLayout &layout() const { return *padLayout; }
 
   private:
-    static constexpr int maxTriggers = 2;
     void identify();
     // SDL 2's game-controller subsystem under the layer, started and stopped with the pads.
     void holdGameControllers();
@@ -31,7 +31,7 @@ class Pad {
 
     SDL_Joystick *joystick = nullptr;  // SDL's; closed only to open the pads again
     const PadLayout *padLayout = &padLayouts::own;
-    bool pulled[maxTriggers] = {};      // each trigger's press, by its index in the layout
+    PadTriggers triggers;
     bool holdsGameControllers = false;  // one start of SDL 2's game-controller subsystem
 };
 

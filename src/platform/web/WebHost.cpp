@@ -1,5 +1,5 @@
 // What the adapter (our SDL 1.2 on SDL 2) leaves to the browser: the screen drawn by the page at
-// its animation frames, the game's clock one frame a millisecond on the page's (GameClock.h), the
+// its animation frames, the game's clock one frame a millisecond on the page's (WebClock.h), the
 // browser given its turn when the game has caught up with it, every event stamped with its browser
 // event's own time and taken no sooner than the game's clock reaches it, WebAudio's smallest
 // chunk, sound left out where the browser has none. Built with MEADOW_WEB_HOOKS, for the tests and
@@ -10,51 +10,8 @@
 #include <cstdio>
 
 #include "AdapterHost.h"
-#include "GameClock.h"
-
-// The page's side of these is in page/platform.js, of the hooks in page/hooks.js.
-// clang-format off
-
-// Each flip's screen, which the page draws as the game waits for an animation frame, or at the
-// next one: the game is paused right after a flip whenever the page runs, so the pixels are that
-// flip's.
-EM_JS(void, meadow_screen_flipped, (const void *pixels, int pitch, int width, int height), {
-  Module.meadowScreen.flipped(pixels, pitch, width, height);
-});
-
-// The time stamp of the browser event being dispatched (ms, page's clock: performance.now), read
-// while SDL's listener runs: when the key or button went down, before the game could see it.
-// Outside a dispatch, as for a gamepad that SDL polls, the time now.
-EM_JS(double, meadow_event_time, (), {
-  var event = window.event;
-  return event && event.timeStamp ? event.timeStamp : performance.now();
-});
-
-// Gives the browser its turn until its next animation frame: input, timers, audio and drawing run,
-// then the game goes on; the game's stack is kept by ASYNCIFY.
-EM_ASYNC_JS(void, meadow_yield, (), { await Module.meadowYield(); });
-
-// Whether the page was hidden since it was last asked: its animation frames stopped meanwhile.
-EM_JS(int, meadow_was_hidden, (), { return Module.meadowScreen.takeHidden(); });
-
-// The game slept (SDL_Delay): what it flips next is not drawn in the animation frame it waited for.
-EM_JS(void, meadow_slept, (), { Module.meadowScreen.slept(); });
-
-#ifdef MEADOW_WEB_HOOKS
-// True when the page asked for emscripten_sleep(0) instead, to compare the ways.
-EM_JS(int, meadow_yield_by_sleep, (), { return Module.meadowYieldKind === "sleep"; });
-
-// A press taken by the game, reported on the page's clock, which the tests and the benchmark
-// compare with the browser event's own time stamp.
-EM_JS(void, meadow_press_read, (), { Module.meadowPressRead(); });
-
-// Each flip, with the screen's RGB565 pixels (320 x 240, rows of 640 bytes) and whether the frame
-// drew them all (a catch-up frame that no one sees draws nothing), for the tests and the
-// benchmark that watch the game frame by frame.
-EM_JS(void, meadow_flipped, (const void *pixels, int drawn), { Module.meadowFlipped(pixels, drawn); });
-#endif
-
-// clang-format on
+#include "WebClock.h"
+#include "WebPage.h"
 
 namespace {
 
@@ -68,7 +25,7 @@ bool leftOut = false;  // whether a blit to the screen was left out since the la
 // in common.timestamp, which SDL 1.2's events leave to us: a press's time for WebPlatform.cpp,
 // and for every event when the game's clock may take it.
 int stamp(void *, SDL_Event *event) {
-    event->common.timestamp = static_cast<Uint32>(meadow_event_time());
+    event->common.timestamp = static_cast<Uint32>(webPage::eventTime());
     return 1;
 }
 
@@ -78,8 +35,8 @@ Uint32 pageClockMs() {
     return static_cast<Uint32>(emscripten_get_now());
 }
 
-GameClock &gameClock() {
-    static GameClock clock(pageClockMs());
+WebClock &webClock() {
+    static WebClock clock(pageClockMs());
     return clock;
 }
 
@@ -96,57 +53,57 @@ void flipped(const SDL_Surface &screen) {
     // reads.
     static const bool stamping = (SDL_SetEventFilter(stamp, nullptr), true);
     (void)stamping;
-    meadow_screen_flipped(screen.pixels, screen.pitch, screen.w, screen.h);
+    webPage::flipped(screen.pixels, screen.pitch, screen.w, screen.h);
 #ifdef MEADOW_WEB_HOOKS
-    meadow_flipped(screen.pixels, leftOut ? 0 : 1);
-    static const bool bySleep = meadow_yield_by_sleep() != 0;
+    webPage::flippedForHooks(screen.pixels, !leftOut);
+    static const bool bySleep = webPage::yieldBySleep();
 #else
     constexpr bool bySleep = false;
 #endif
     leftOut = false;
-    GameClock &clock = gameClock();
+    WebClock &clock = webClock();
     // The page can only be hidden while the game waits: a catch-up runs without a break.
     bool hidden = false;
     if (clock.caughtUp(pageClockMs())) {
         if (bySleep) {
             emscripten_sleep(0);
         } else {
-            meadow_yield();
+            webPage::yieldToPage();
         }
         sinceFlipWait = true;
-        hidden = meadow_was_hidden() != 0;
+        hidden = webPage::takeHidden();
     }
     clock.advance(pageClockMs(), hidden);
 }
 
 bool due(const SDL_Event &event) {
-    return gameClock().reached(event.common.timestamp);
+    return webClock().reached(event.common.timestamp);
 }
 
 bool drawingShown() {
     // Behind the page's clock, the game runs another frame before it waits at a flip again: only
     // a frame caught up with the page (and so the last one of a catch-up) can reach the canvas.
-    const bool shown = !sinceFlipWait || gameClock().caughtUp(pageClockMs());
+    const bool shown = !sinceFlipWait || webClock().caughtUp(pageClockMs());
     leftOut = leftOut || !shown;
     return shown;
 }
 
 void slept() {
     sinceFlipWait = false;
-    meadow_slept();
-    gameClock().toPresent(pageClockMs());
+    webPage::slept();
+    webClock().toPresent(pageClockMs());
 }
 
 void pressTaken() {
 #ifdef MEADOW_WEB_HOOKS
-    meadow_press_read();
+    webPage::pressRead();
 #endif
 }
 
 Uint32 ticks() {
     // On the page's clock, performance.now, whole ms: the clock of the browser events' time stamps
     // and animation frames.
-    return gameClock().now();
+    return webClock().now();
 }
 
 int smallestChunk() {

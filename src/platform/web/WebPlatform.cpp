@@ -1,34 +1,61 @@
 // The browser's platform: every press comes with its browser event's own time stamp (WebHost.cpp
 // puts it in the event as SDL queues it), a tap or a click is the console's L button, and a pad in
-// the browser's standard mapping is read by its buttons' places (BrowserPad.h).
-#include <emscripten.h>
-
-#include "BrowserPad.h"
-#include "GameClock.h"
+// the browser's standard mapping is read by its buttons' places, another by its name, its
+// triggers as buttons (WebPad.h). What the game tells of
+// its screens and results goes to the page (WebPage.h), with the names the page keeps them by.
 #include "InputEvents.h"
 #include "Platform.h"
-
-// The page's side of these is Module.meadowResults in page/platform.js.
-// clang-format off
-
-// A screen came or went: the series that follows, if any, starts now.
-EM_JS(void, meadow_screen_changed, (), { Module.meadowResults.screenChanged(); });
-
-// Trial `trial` (from 0) ended with `result` (ms, 999 a false start, 750 an escape) by `input`
-// (PressInput's order); after the last one, `average` is the score screen's, else 0.
-EM_JS(void, meadow_trial_ended, (int trial, int result, int input, int average), {
-  Module.meadowResults.trialEnded(trial, result, input, average);
-});
-
-// clang-format on
+#include "WebClock.h"
+#include "WebPad.h"
+#include "WebPage.h"
 
 namespace {
 
-// What ended a trial, in the order the page names them.
+// What ended a trial.
 enum class PressInput { None, Key, Mouse, Touch, Pad };
 
 PressInput lastPress = PressInput::None;  // of the last press the game took
-TrialResult seriesResults[seriesLength];
+
+// The names the page keeps results by, here alone: the page reads them from what it is handed.
+const char *nameOf(PressInput input) {
+    switch (input) {
+        case PressInput::Key:
+            return "key";
+        case PressInput::Mouse:
+            return "mouse";
+        case PressInput::Touch:
+            return "touch";
+        case PressInput::Pad:
+            return "pad";
+        case PressInput::None:
+            break;
+    }
+    return "none";
+}
+
+const char *nameOf(ResultKind kind) {
+    switch (kind) {
+        case ResultKind::FalseStart:
+            return "false start";
+        case ResultKind::Escape:
+            return "escape";
+        case ResultKind::Reaction:
+            break;
+    }
+    return "reaction";
+}
+
+const char *nameOf(platform::Screen screen) {
+    switch (screen) {
+        case platform::Screen::Instructions:
+            return "instructions";
+        case platform::Screen::Score:
+            return "score";
+        case platform::Screen::Credits:
+            break;
+    }
+    return "credits";
+}
 
 // What made a press as SDL 2 reports it, before it becomes the console's: a tap comes as the
 // left mouse button of SDL's touch mouse.
@@ -63,8 +90,8 @@ void changeOfScreen() {
     // The browser's SDL reports each pad as it comes and the adapter opens it: nothing to look for.
     // The game's clock, which may trail the page's by a display frame, comes to the present, so
     // that a new screen drops every press made before it came.
-    gameClock().toPresent(pageClockMs());
-    meadow_screen_changed();
+    webClock().toPresent(pageClockMs());
+    webPad::forgetTriggers();
 }
 
 bool ownEvent(const SDL_Event &) {
@@ -72,8 +99,9 @@ bool ownEvent(const SDL_Event &) {
 }
 
 bool pressStamp(const SDL_Event &event, Uint32 &pressTime) {
+    // A trigger's axis too, which may become a press: SDL read it from the pad at its stamp.
     if (event.type != SDL_KEYDOWN && event.type != SDL_MOUSEBUTTONDOWN &&
-        event.type != SDL_JOYBUTTONDOWN) {
+        event.type != SDL_JOYBUTTONDOWN && event.type != SDL_JOYAXISMOTION) {
         return false;
     }
     pressTime = event.common.timestamp;
@@ -83,19 +111,28 @@ bool pressStamp(const SDL_Event &event, Uint32 &pressTime) {
 void asConsole(SDL_Event &event) {
     const PressInput input = pressInputOf(event);
     // Before the pointer's: a click made joystick 0's L button is the console's already.
-    browserPad::translate(event);
+    webPad::translate(event);
     pointerAsButton(event);
     // A trial ends on the last event the game took: the press that reacted, when one did.
     if (event.type == SDL_KEYDOWN || event.type == SDL_JOYBUTTONDOWN) lastPress = input;
 }
 
+void screenShown(Screen screen) {
+    webPage::screenShown(nameOf(screen));
+}
+
+void screenLeft() {
+    webPage::screenShown(nullptr);
+}
+
 void trialEnded(int trial, TrialResult result) {
-    if (trial < 0 || trial >= seriesLength) return;
-    seriesResults[trial] = result;
-    const PressInput input = result == EscapeTime ? PressInput::None : lastPress;
-    const Sint32 average =
-        trial == seriesLength - 1 ? seriesAverage(seriesResults, seriesLength) : 0;
-    meadow_trial_ended(trial, result, static_cast<int>(input), average);
+    const ResultKind kind = kindOf(result);
+    const PressInput input = kind == ResultKind::Escape ? PressInput::None : lastPress;
+    webPage::trialEnded(trial, result, nameOf(kind), nameOf(input));
+}
+
+void seriesEnded(const TrialResult *results, int count, Sint32 average) {
+    webPage::seriesEnded(results, count, average);
 }
 
 }  // namespace platform

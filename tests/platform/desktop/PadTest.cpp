@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "InputEvents.h"
 #include "Pad.h"
 #include "PadSeam.h"
 #include "PlayerInput.h"
+#include "PollInput.h"
 #include "ScreenTest.h"
 #include "ZemSplashScreen.h"
 
@@ -219,7 +219,7 @@ class PadTest : public ScreenTest {
         plugIn(layout);
         ZemSplashScreen splash("instructions.bmp");
         for (const Row &row : layout.rows) {
-            const Sint16 rest = row.control.axis ? triggerRest : 0;
+            const Sint16 rest = row.control.axis ? triggerRest : Sint16{0};
             EXPECT_STREQ(described(actionOf(row.control, rest)), described(row.action))
                 << layout.what << ", " << row.place << " (read as " << gamePad().layout().name
                 << ")";

@@ -1,11 +1,14 @@
-// The page's side of the browser's platform (WebHost.cpp), run before the game starts.
+// The page's side of the browser's platform, run before the game starts: what the game's calls
+// into the page (src/platform/web/WebPage.h, the one list of them) reach. What the game tells of
+// its screens and series goes on to the page's own hooks, Module.onScreen and Module.onSeries,
+// where the page defines them.
 
 // The game's screen on the canvas, drawn at animation frames when the game has flipped since: a
 // canvas drawn in a task waits for the next animation frame to show, up to a display frame more.
 // The game is paused right after a flip whenever the page runs, so the screen's pixels are the
 // last flip's. `shown` is the picture on the screen: the number the game gave that flip (0 for
 // none) and the animation frame's time, whole ms like the game's clock, from which the game times
-// a reaction (src/platform/web/BrowserScreen.cpp).
+// a reaction (src/platform/web/WebScreen.cpp).
 Module["meadowScreen"] = (function () {
   var flips = 0;
   var drawn = 0; // flips when the canvas was last drawn
@@ -17,8 +20,6 @@ Module["meadowScreen"] = (function () {
   var shown = { frame: 0, at: 0 };
   // The animation frame the game was woken by, while it runs in it; null otherwise.
   var frameTime = null;
-  var sleptAt = -Infinity; // when the game last slept (page's clock, ms): it does so only on screens
-  var ended = false; // whether the game has ended (the credits left)
   var hidden = document.hidden; // since the game last asked
   // Each time the page was hidden, on the page's clock (ms): a trial that overlaps one was played
   // partly unseen and can be told apart. `to` is null while the page is still hidden.
@@ -77,11 +78,6 @@ Module["meadowScreen"] = (function () {
     draw(time);
     Module["meadowResults"].animationFrame(time);
   }
-  var pageExit = Module["onExit"];
-  Module["onExit"] = function () {
-    ended = true;
-    if (pageExit) pageExit.apply(this, arguments);
-  };
   requestAnimationFrame(everyFrame);
   return {
     shown: shown,
@@ -106,12 +102,6 @@ Module["meadowScreen"] = (function () {
     },
     slept: function () {
       frameTime = null;
-      sleptAt = performance.now();
-    },
-    // Whether the game shows a screen (the instructions, a score, the credits) or has ended, rather
-    // than playing a series: a splash screen sleeps every 10 ms, a trial never.
-    betweenSeries: function () {
-      return ended || performance.now() - sleptAt < 250;
     },
     takeHidden: function () {
       var was = hidden;
@@ -121,14 +111,14 @@ Module["meadowScreen"] = (function () {
   };
 })();
 
-// Each series as it is played, handed to the page when its last trial ends (Module.onSeries, where
-// the page keeps results): the results as the score screen shows them and its average, and for each
-// trial what ended it and whether the page was hidden or lost focus meanwhile; the display's refresh
-// rate, measured from the animation frames during the series. A trial runs from the end of the one
-// before (its pause included), the first from the screen the series left.
+// Each series as it is played, handed to the page once the game has ended it (Module.onSeries,
+// where the page keeps results): the results and the average as the game's score screen shows
+// them, and for each trial its result, its kind and what ended it as the game names them, and
+// whether the page was hidden or lost focus meanwhile; the display's refresh rate, measured from
+// the animation frames during the series. A trial runs from the end of the one before (its pause
+// included), the first from the screen the series left. The screens between series go to
+// Module.onScreen: a screen's name as it is shown, null once it is left.
 Module["meadowResults"] = (function () {
-  var inputs = ["none", "key", "mouse", "touch", "pad"]; // WebPlatform.cpp's PressInput
-  var kinds = { 999: "false start", 750: "escape" };
   var trials = [];
   var trialFrom = performance.now(); // page's clock, ms
   var startedAt = Date.now();
@@ -157,13 +147,24 @@ Module["meadowResults"] = (function () {
     var gap = sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
     return gap > 0 ? Math.round(10000 / gap) / 10 : null;
   }
+  // The page's hook, when it has one; what it throws is the page's, not the game's.
+  function tell(hook, value, what) {
+    if (typeof Module[hook] !== "function") return;
+    try {
+      Module[hook](value);
+    } catch (error) {
+      console.warn("The page could not take " + what + ": " + error);
+    }
+  }
   return {
-    screenChanged: function () {
+    // A screen shown, or (null) left: the series that follows, if any, starts now.
+    screenShown: function (name) {
       trials = [];
       trialFrom = performance.now();
       startedAt = Date.now();
       frameGaps = [];
       lastFrame = null;
+      tell("onScreen", name, "the screen");
     },
     animationFrame: function (time) {
       if (lastFrame !== null) frameGaps.push(time - lastFrame);
@@ -172,36 +173,32 @@ Module["meadowResults"] = (function () {
       // about 20 s.
       if (frameGaps.length > 20000) frameGaps.splice(0, 10000);
     },
-    trialEnded: function (trial, result, input, average) {
+    trialEnded: function (trial, result, kind, input) {
       if (trial !== trials.length) return; // a series joined midway is none to keep
       var now = performance.now();
       trials.push({
         result: result,
-        kind: kinds[result] || "reaction",
-        input: inputs[input] || "none",
+        kind: kind,
+        input: input,
         hidden: hiddenSince(trialFrom),
         lostFocus: blurredSince(trialFrom),
       });
       trialFrom = now;
-      if (trials.length < 5) return;
-      var series = {
-        results: trials.map(function (t) { return t.result; }),
+    },
+    seriesEnded: function (results, average) {
+      var played = trials;
+      trials = [];
+      if (played.length !== results.length) return; // joined midway
+      tell("onSeries", {
+        results: results,
         average: average,
-        trials: trials,
+        trials: played,
         refreshHz: refreshRate(),
-        hidden: trials.some(function (t) { return t.hidden; }),
-        lostFocus: trials.some(function (t) { return t.lostFocus; }),
+        hidden: played.some(function (t) { return t.hidden; }),
+        lostFocus: played.some(function (t) { return t.lostFocus; }),
         startedAt: startedAt,
         endedAt: Date.now(),
-      };
-      trials = [];
-      if (typeof Module["onSeries"] === "function") {
-        try {
-          Module["onSeries"](series);
-        } catch (error) {
-          console.warn("The page could not take the series: " + error);
-        }
-      }
+      }, "the series");
     },
   };
 })();

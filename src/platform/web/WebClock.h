@@ -1,5 +1,5 @@
-#ifndef MEADOW_PLATFORM_WEB_GAMECLOCK_H
-#define MEADOW_PLATFORM_WEB_GAMECLOCK_H
+#ifndef MEADOW_PLATFORM_WEB_WEBCLOCK_H
+#define MEADOW_PLATFORM_WEB_WEBCLOCK_H
 
 #include <SDL.h>
 
@@ -10,14 +10,14 @@
 // back to back until it has caught up with the page; then it waits for the page's next animation
 // frame, the only moment a new picture can be shown. A frame changes nothing that a faster loop
 // would change, and a page costs no frames between the display's.
-class GameClock {
+class WebClock {
   public:
     // The longest stall the game catches up with, ms: a page that ran later than this (hidden, or
     // stopped) goes on from the present instead of running every millisecond it missed at once.
     static constexpr Uint32 longestCatchUp = 1000;
 
     // The clock from `pageMs`, the page's clock now.
-    explicit GameClock(Uint32 pageMs) : ms(pageMs) {}
+    explicit WebClock(Uint32 pageMs) : ms(pageMs) {}
 
     Uint32 now() const { return ms; }
     // After a flip: whether the game has run the millisecond that the page's clock reads, and so
@@ -40,6 +40,6 @@ class GameClock {
 
 // The page's clock now (performance.now, whole ms), and the game's one clock on it (WebHost.cpp).
 Uint32 pageClockMs();
-GameClock &gameClock();
+WebClock &webClock();
 
 #endif

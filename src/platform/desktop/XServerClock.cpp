@@ -1,10 +1,10 @@
-// Link seam: serverClockMs alone in this archive member, so that a program that defines its own
-// (the tests' ServerClockSeam.cpp) never links this one. The X server's clock.
+// Link seam: xServerClockMs alone in this archive member, so that a program that defines its own
+// (the tests' XServerClockSeam.cpp) never links this one. The X server's clock.
 #include <ctime>
 
-#include "ServerStamps.h"
+#include "XServerStamps.h"
 
-Uint32 serverClockMs() {
+Uint32 xServerClockMs() {
     timespec now = {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     // The server's 32-bit time wraps as this does.

@@ -1,4 +1,4 @@
-#include "ServerStamps.h"
+#include "XServerStamps.h"
 
 #include <SDL_syswm.h>
 
@@ -20,33 +20,33 @@ int keepOnlyKeyPresses(const SDL_Event *event) {
 
 }  // namespace
 
-void ServerStamps::listen() {
+void XServerStamps::listen() {
     if (!onLayer()) return;
     SDL_SetEventFilter(keepOnlyKeyPresses);
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-bool ServerStamps::note(const SDL_Event &event) {
+bool XServerStamps::note(const SDL_Event &event) {
     if (event.type != SDL_SYSWMEVENT) return false;
     if (!isKeyPress(event)) return true;
     // The press's age by the server's clock, which wraps after 49 days as its stamps do; the
     // game's clock read at the same moment. A stamp from beyond oldestStamp, or from the future,
     // is not this machine's clock.
     const Uint32 age =
-        serverClockMs() - static_cast<Uint32>(event.syswm.msg->event.xevent.xkey.time);
+        xServerClockMs() - static_cast<Uint32>(event.syswm.msg->event.xevent.xkey.time);
     held = age <= oldestStamp;
     stamp = SDL_GetTicks() - age;
     return true;
 }
 
-bool ServerStamps::stampOf(const SDL_Event &event, Uint32 &pressTime) {
+bool XServerStamps::stampOf(const SDL_Event &event, Uint32 &pressTime) {
     const bool stamped = held && event.type == SDL_KEYDOWN;
     held = false;
     if (stamped) pressTime = stamp;
     return stamped;
 }
 
-ServerStamps &serverStamps() {
-    static ServerStamps stamps;
+XServerStamps &xServerStamps() {
+    static XServerStamps stamps;
     return stamps;
 }

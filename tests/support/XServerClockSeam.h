@@ -1,12 +1,12 @@
-#ifndef MEADOW_TESTS_SUPPORT_SERVERCLOCKSEAM_H
-#define MEADOW_TESTS_SUPPORT_SERVERCLOCKSEAM_H
+#ifndef MEADOW_TESTS_SUPPORT_XSERVERCLOCKSEAM_H
+#define MEADOW_TESTS_SUPPORT_XSERVERCLOCKSEAM_H
 
-// A program linked with ServerClockSeam.cpp has an X server whose clock runs with the game's
+// A program linked with XServerClockSeam.cpp has an X server whose clock runs with the game's
 // (SDL_GetTicks), `ahead` ms ahead of it, so that a test stamps a key press at a time of the
 // game's clock (Events.h's xKeyPress). Each test starts with it 0.
 #include <SDL.h>
 
-namespace serverClockSeam {
+namespace xServerClockSeam {
 
 extern Uint32 ahead;  // ms, added in the server clock's 32-bit arithmetic
 
@@ -15,6 +15,6 @@ inline Uint32 at(Uint32 gameTicks) {
     return gameTicks + ahead;
 }
 
-}  // namespace serverClockSeam
+}  // namespace xServerClockSeam
 
 #endif

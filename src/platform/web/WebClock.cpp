@@ -1,6 +1,6 @@
-#include "GameClock.h"
+#include "WebClock.h"
 
-void GameClock::advance(Uint32 pageMs, bool hidden) {
+void WebClock::advance(Uint32 pageMs, bool hidden) {
     const Uint32 behind = pageMs - ms;
     if (static_cast<Sint32>(behind) <= 0) return;  // the page's clock has not moved on
     if (hidden || behind > longestCatchUp) {

@@ -1,4 +1,4 @@
-#include "BrowserPad.h"
+#include "WebPad.h"
 
 #include <emscripten/html5.h>
 
@@ -6,10 +6,15 @@
 #include <cstring>
 
 #include "PadLayout.h"
+#include "PadTriggers.h"
 
-namespace browserPad {
+namespace webPad {
 
 namespace {
+
+// The pads whose triggers are read: as many as a browser lists (navigator.getGamepads()).
+constexpr int maxPads = 4;
+PadTriggers triggers[maxPads];  // by SDL 1.2's number of the pad
 
 // Whether SDL's name for a pad can come from the page's `id`: SDL makes it by dropping spaces and
 // shortening some makers' names ("HORI CO.,LTD." to "HORI"), so its letters come in the id in
@@ -49,11 +54,28 @@ bool standardMapping(int index) {
     return standard && !other;
 }
 
-bool translate(SDL_Event &event) {
-    if (event.type != SDL_JOYBUTTONDOWN && event.type != SDL_JOYBUTTONUP) return false;
-    if (!standardMapping(event.jbutton.which)) return false;
-    event.jbutton.button = padLayouts::standardMapping.consoleButton(event.jbutton.button);
-    return true;
+const PadLayout &layoutOf(int index) {
+    if (standardMapping(index)) return padLayouts::standardMapping;
+    SDL_Joystick *joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    return layoutByName(joystick != nullptr ? SDL_JoystickName(joystick) : nullptr);
 }
 
-}  // namespace browserPad
+bool translate(SDL_Event &event) {
+    if (event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) {
+        const PadLayout &layout = layoutOf(event.jbutton.which);
+        const Uint8 button = layout.consoleButton(event.jbutton.button);
+        if (button == event.jbutton.button) return false;
+        event.jbutton.button = button;
+        return true;
+    }
+    if (event.type != SDL_JOYAXISMOTION) return false;
+    const int index = event.jaxis.which;
+    if (index < 0 || index >= maxPads) return false;
+    return triggers[index].translate(layoutOf(index), event);
+}
+
+void forgetTriggers() {
+    for (PadTriggers &pad : triggers) pad.reset();
+}
+
+}  // namespace webPad

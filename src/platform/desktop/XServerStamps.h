@@ -1,5 +1,5 @@
-#ifndef MEADOW_PLATFORM_DESKTOP_SERVERSTAMPS_H
-#define MEADOW_PLATFORM_DESKTOP_SERVERSTAMPS_H
+#ifndef MEADOW_PLATFORM_DESKTOP_XSERVERSTAMPS_H
+#define MEADOW_PLATFORM_DESKTOP_XSERVERSTAMPS_H
 
 #include <SDL.h>
 
@@ -9,7 +9,7 @@
 // next poll, after the picture under way has been scaled and shown (a few ms in a 4x window).
 // Classic SDL 1.2 hands out no key's X event and other window systems none at all: there a press
 // is timed as it is taken.
-class ServerStamps {
+class XServerStamps {
   public:
     // Asks SDL for window-manager events, on the layer only (classic SDL 1.2 would queue the X
     // events it does not handle itself, to no use), and keeps only those of key presses: SDL's
@@ -33,10 +33,10 @@ class ServerStamps {
 };
 
 // The game's one set of stamps.
-ServerStamps &serverStamps();
+XServerStamps &xServerStamps();
 
 // The X server's clock now, ms: a local server stamps its events with CLOCK_MONOTONIC in whole
-// milliseconds. A link seam: alone in ServerClock.cpp, so that a test can define its own.
-Uint32 serverClockMs();
+// milliseconds. A link seam: alone in XServerClock.cpp, so that a test can define its own.
+Uint32 xServerClockMs();
 
 #endif

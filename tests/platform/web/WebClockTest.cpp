@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "GameClock.h"
+#include "WebClock.h"
 
 namespace {
 
@@ -26,10 +26,10 @@ void PrintTo(const ClockCase &c, std::ostream *out) {
     *out << c.what;
 }
 
-class GameClockTest : public ::testing::TestWithParam<ClockCase> {};
+class WebClockTest : public ::testing::TestWithParam<ClockCase> {};
 
-TEST_P(GameClockTest, OneFrameAMillisecondUpToThePagesClock) {
-    GameClock clock(GetParam().start);
+TEST_P(WebClockTest, OneFrameAMillisecondUpToThePagesClock) {
+    WebClock clock(GetParam().start);
     int k = 0;
     for (const Step &step : GetParam().steps) {
         EXPECT_EQ(clock.caughtUp(step.pageAtFlip), step.waits) << "step " << k;
@@ -39,11 +39,11 @@ TEST_P(GameClockTest, OneFrameAMillisecondUpToThePagesClock) {
     }
 }
 
-constexpr Uint32 longest = GameClock::longestCatchUp;
+constexpr Uint32 longest = WebClock::longestCatchUp;
 constexpr Uint32 nearWrap = 0xFFFFFFFEu;
 
 INSTANTIATE_TEST_SUITE_P(
-    Steps, GameClockTest,
+    Steps, WebClockTest,
     ::testing::Values(
         ClockCase{"caught up, the next animation frame 16 ms on: the frames catch up one a ms",
                   100,
@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {14, 14, false, false, 1}}}),
     [](const ::testing::TestParamInfo<ClockCase> &info) { return std::to_string(info.index); });
 
-TEST(GameClock, AnEventIsTakenOnlyOnceTheClockHasReachedItsStamp) {
-    GameClock clock(1000);
+TEST(WebClock, AnEventIsTakenOnlyOnceTheClockHasReachedItsStamp) {
+    WebClock clock(1000);
     EXPECT_TRUE(clock.reached(999));
     EXPECT_TRUE(clock.reached(1000));
     EXPECT_FALSE(clock.reached(1001));
