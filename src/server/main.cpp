@@ -1,0 +1,41 @@
+// meadow-server: the page and the rooms on one port. See usage() in Settings.cpp.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <csignal>
+#include <iostream>
+
+#include "Server.h"
+#include "Settings.h"
+#include "Store.h"
+
+int main(int argc, char **argv) {
+    const ParsedArguments parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.help) {
+        std::cout << usage();
+        return 0;
+    }
+    if (!parsed.settings) {
+        std::cerr << "meadow-server: " << parsed.error << "\n" << usage();
+        return 2;
+    }
+    const Settings &settings = *parsed.settings;
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        const auto store = openStore(settings.database);
+        boost::asio::io_context context(1);
+        Server server(context, settings, *store);
+        boost::asio::signal_set stops(context, SIGINT, SIGTERM);
+        stops.async_wait([&](boost::system::error_code, int) {
+            server.stop();
+            context.stop();
+        });
+        const bool v6 = settings.listenAddress.find(':') != std::string::npos;
+        std::cout << "Meadow is served at http://" << (v6 ? "[" : "") << settings.listenAddress
+                  << (v6 ? "]" : "") << ":" << server.port() << "/ (Ctrl+C stops)" << std::endl;
+        context.run();
+    } catch (const std::exception &fault) {
+        std::cerr << "meadow-server: " << fault.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
