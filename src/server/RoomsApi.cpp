@@ -1,6 +1,7 @@
 #include "RoomsApi.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -105,8 +106,13 @@ const char exportColumns[] =
     "room,player,series,trial,result_ms,kind,input,date_time,received_at,refresh_hz,browser,"
     "precision,hidden_or_lost_focus,version,series_id";
 
+// A number as the page's JavaScript writes it: a whole one without a fraction (60, not 60.0).
+json jsNumber(double value) {
+    if (value == std::floor(value) && std::fabs(value) < 1e15) return std::int64_t(value);
+    return value;
+}
 std::string number(double value) {
-    return json(value).dump();
+    return jsNumber(value).dump();
 }
 
 // A series' five rows in the CSV, CRLF after each.
@@ -144,7 +150,7 @@ std::string jsonRows(const std::string &code, const StoredSeries &stored, std::i
             {"input", trial.input},
             {"date_time", series.dateTime},
             {"received_at", isoTime(stored.receivedAtMs)},
-            {"refresh_hz", series.refreshHz ? json(*series.refreshHz) : json(nullptr)},
+            {"refresh_hz", series.refreshHz ? jsNumber(*series.refreshHz) : json(nullptr)},
             {"browser", series.browser},
             {"precision", series.precision},
             {"hidden_or_lost_focus", trial.hiddenOrLostFocus},
