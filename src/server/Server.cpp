@@ -28,8 +28,7 @@ std::string loggedPath(const HttpRequest &request) {
 }  // namespace
 
 Server::Server(net::io_context &context, const Settings &settings, Store &store, Clock clock)
-    : context_(context),
-      settings_(settings),
+    : settings_(settings),
       site_(settings.site, settings.isolated, settings.limits.fileBytes),
       api_(
           store, settings.limits, std::move(clock),

@@ -38,7 +38,6 @@ class Server {
     void accept();
     void sweepLater();
 
-    boost::asio::io_context &context_;
     const Settings &settings_;
     Site site_;
     Hub hub_;
