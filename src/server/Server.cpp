@@ -29,11 +29,14 @@ std::string loggedPath(const HttpRequest &request) {
 
 Server::Server(net::io_context &context, const Settings &settings, Store &store, Clock clock)
     : settings_(settings),
+      store_(store),
       site_(settings.site, settings.isolated, settings.limits.fileBytes),
       api_(
           store, settings.limits, std::move(clock),
-          [this](const std::string &code, const std::string &event) { hub_.publish(code, event); },
-          [this](const std::string &code) { hub_.endRoom(code); }),
+          [&store](const std::string &code, const std::string &event) {
+              store.announce(code, event);
+          },
+          [&store](const std::string &code) { store.announce(code, ""); }),
       acceptor_(context),
       sweep_(context),
       acceptRetry_(context) {
@@ -46,9 +49,20 @@ Server::Server(net::io_context &context, const Settings &settings, Store &store,
         throw std::runtime_error("cannot listen on " + settings.listenAddress + ":" +
                                  std::to_string(settings.listenPort) + ": " + error.message());
     acceptor_.listen(net::socket_base::max_listen_connections);
+    // Events come back from the store, whichever server stored the series.
+    store.listen(context, [this](const std::string &code, const std::string &event) {
+        if (event.empty())
+            hub_.endRoom(code);
+        else
+            hub_.publish(code, event);
+    });
     api_.sweepExpired();
     accept();
     sweepLater();
+}
+
+Server::~Server() {
+    store_.stopListening();
 }
 
 unsigned short Server::port() const {

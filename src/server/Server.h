@@ -21,6 +21,9 @@ class Server {
     // The context, settings and store are borrowed and outlive the server.
     Server(boost::asio::io_context &context, const Settings &settings, Store &store,
            Clock clock = systemClockMs);
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
 
     // The port it listens on (the one chosen when the settings asked for 0).
     unsigned short port() const;
@@ -39,6 +42,7 @@ class Server {
     void sweepLater();
 
     const Settings &settings_;
+    Store &store_;
     Site site_;
     Hub hub_;
     RoomsApi api_;

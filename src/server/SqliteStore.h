@@ -24,12 +24,18 @@ class SqliteStore : public Store {
     bool deleteSeries(const std::string &code, const std::string &id) override;
     int deleteExpired(std::int64_t cutoffMs) override;
     int schemaVersion() override;
+    void listen(boost::asio::io_context &, Listener listener) override { listener_ = listener; }
+    void stopListening() override { listener_ = nullptr; }
+    void announce(const std::string &code, const std::string &event) override {
+        if (listener_) listener_(code, event);
+    }
 
   private:
     void execute(const std::string &sql);
     void migrate(int upToVersion);
 
     sqlite3 *db_ = nullptr;  // owned; closed in the destructor
+    Listener listener_;
 };
 
 #endif

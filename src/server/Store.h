@@ -1,6 +1,7 @@
 #ifndef MEADOW_SERVER_STORE_H
 #define MEADOW_SERVER_STORE_H
 
+#include <boost/asio/io_context.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,16 @@ class Store {
 
     // The schema version the store is at.
     virtual int schemaVersion() = 0;
+
+    // A room's events reach the watchers of every server on the store: announce() sends one (an
+    // empty event: the room is gone), and the listener given to listen() receives each, this
+    // server's own included, on `context`. A store only one server opens hands them straight
+    // back; PostgreSQL passes them by NOTIFY to every server that LISTENs.
+    using Listener = std::function<void(const std::string &code, const std::string &event)>;
+    virtual void listen(boost::asio::io_context &context, Listener listener) = 0;
+    // Before the io_context goes: the listener is told nothing more.
+    virtual void stopListening() = 0;
+    virtual void announce(const std::string &code, const std::string &event) = 0;
 };
 
 // Opens the store a --database URL names, migrating it to `upToVersion` (the latest by default;

@@ -1,9 +1,11 @@
-// The rooms API through HTTP, against a server in this process on an SQLite store: the API row by
-// row, bad series, idempotence, who may, the limits, expiry and the event stream.
+// The rooms API through HTTP, against a server in this process on SQLite and on PostgreSQL: the
+// API row by row, bad series, idempotence, who may, the limits, expiry and the event stream; and
+// two servers on one PostgreSQL.
 #include <gtest/gtest.h>
 
 #include <regex>
 
+#include "PostgresCluster.h"
 #include "ServerTestSupport.h"
 
 using nlohmann::json;
@@ -36,8 +38,20 @@ enum class Key { None, Host, Wrong, OtherRooms };
 
 }  // namespace
 
-TEST(RoomsApi, AnswersEachRequestInTurnAsTheTableSays) {
-    TestServer server;
+// Every test here runs on each kind of store.
+class Rooms : public ::testing::TestWithParam<const char *> {
+  protected:
+    void SetUp() override {
+        if (std::string(GetParam()) == "postgresql" && !PostgresCluster::installed())
+            GTEST_SKIP() << "no PostgreSQL 15 (postgresql-15) installed";
+    }
+    std::string database() { return freshDatabase(GetParam()); }
+};
+INSTANTIATE_TEST_SUITE_P(Stores, Rooms, ::testing::ValuesIn(storeKinds),
+                         [](const auto &info) { return std::string(info.param); });
+
+TEST_P(Rooms, AnswersEachRequestInTurnAsTheTableSays) {
+    TestServer server(Limits{}, database());
     const MadeRoom room = makeRoom(server.port(), "Class 4b");
     const MadeRoom other = makeRoom(server.port(), "Class 4c");
     const std::string series = validSeries().dump();
@@ -157,8 +171,8 @@ TEST(RoomsApi, AnswersEachRequestInTurnAsTheTableSays) {
     }
 }
 
-TEST(RoomsApi, ANewRoomHasAReadableCodeAKeyOf256BitsAndAJoinAddressWithoutTheKey) {
-    TestServer server;
+TEST_P(Rooms, ANewRoomHasAReadableCodeAKeyOf256BitsAndAJoinAddressWithoutTheKey) {
+    TestServer server(Limits{}, database());
     std::set<std::string> codes;
     for (int k = 0; k < 8; ++k) {
         const Answer answer = postJson(server.port(), "/api/rooms", "{}");
@@ -182,8 +196,8 @@ std::string seriesWith(const std::function<void(json &)> &change) {
     return series.dump();
 }
 
-TEST(RoomsApi, RefusesEveryBadSeriesAndLeavesTheStoreAsItWas) {
-    TestServer server;
+TEST_P(Rooms, RefusesEveryBadSeriesAndLeavesTheStoreAsItWas) {
+    TestServer server(Limits{}, database());
     const MadeRoom room = makeRoom(server.port());
     ASSERT_EQ(postJson(server.port(), "/api/rooms/" + room.code + "/series",
                        validSeries("99999999-2222-4333-8444-555555555555").dump())
@@ -265,8 +279,8 @@ TEST(RoomsApi, RefusesEveryBadSeriesAndLeavesTheStoreAsItWas) {
     }
 }
 
-TEST(RoomsApi, AStoredSeriesIsStoredOnceHoweverOftenItComes) {
-    TestServer server;
+TEST_P(Rooms, AStoredSeriesIsStoredOnceHoweverOftenItComes) {
+    TestServer server(Limits{}, database());
     const MadeRoom room = makeRoom(server.port()), other = makeRoom(server.port());
     const std::string target = "/api/rooms/" + room.code + "/series";
     const json series = validSeries();
@@ -295,8 +309,8 @@ TEST(RoomsApi, AStoredSeriesIsStoredOnceHoweverOftenItComes) {
               201);
 }
 
-TEST(RoomsApi, OnlyTheHostsKeyExportsWatchesClosesAndDeletes) {
-    TestServer server;
+TEST_P(Rooms, OnlyTheHostsKeyExportsWatchesClosesAndDeletes) {
+    TestServer server(Limits{}, database());
     const MadeRoom room = makeRoom(server.port()), other = makeRoom(server.port());
     ASSERT_EQ(
         postJson(server.port(), "/api/rooms/" + room.code + "/series", validSeries().dump()).status,
@@ -331,8 +345,8 @@ TEST(RoomsApi, OnlyTheHostsKeyExportsWatchesClosesAndDeletes) {
     EXPECT_EQ(storeSnapshot(server.databaseUrl()), before);
 }
 
-TEST(RoomsApi, TheExportsHaveARowPerTrialQuotedAndGuardedAsThePagesCsv) {
-    TestServer server;
+TEST_P(Rooms, TheExportsHaveARowPerTrialQuotedAndGuardedAsThePagesCsv) {
+    TestServer server(Limits{}, database());
     const MadeRoom room = makeRoom(server.port());
     const std::vector<std::pair<std::string, std::string>> names = {
         // [name, as the CSV has it]
@@ -403,11 +417,11 @@ TEST(RoomsApi, TheExportsHaveARowPerTrialQuotedAndGuardedAsThePagesCsv) {
     EXPECT_EQ(rows[39]["trial"], 5);
 }
 
-TEST(RoomsApi, TheLimitsHoldPerAddressPerRoomAndPerBody) {
+TEST_P(Rooms, TheLimitsHoldPerAddressPerRoomAndPerBody) {
     Limits limits;
     limits.seriesPerMinute = 3;
     limits.seriesPerRoom = 4;
-    TestServer server(limits);
+    TestServer server(limits, database());
     // Rooms: ten a minute from one address; another address goes on; a minute later, again.
     for (int k = 0; k < 10; ++k) ASSERT_EQ(postJson(server.port(), "/api/rooms", "{}").status, 201);
     const Answer refused = postJson(server.port(), "/api/rooms", "{}");
@@ -434,9 +448,8 @@ TEST(RoomsApi, TheLimitsHoldPerAddressPerRoomAndPerBody) {
     expectErrorShape(full, "full");
 }
 
-TEST(RoomsApi, ARoomExpiresItsDaysAfterItsLastSeriesAndItsDataGoes) {
-    TemporaryFolder folder;
-    const std::string url = "sqlite:" + folder.path() + "/rooms.db";
+TEST_P(Rooms, ARoomExpiresItsDaysAfterItsLastSeriesAndItsDataGoes) {
+    const std::string url = database();
     std::int64_t now = 0;
     MadeRoom kept, lapsed;
     {
@@ -471,10 +484,10 @@ TEST(RoomsApi, ARoomExpiresItsDaysAfterItsLastSeriesAndItsDataGoes) {
     EXPECT_EQ(storeSnapshot(url).find("Ada"), std::string::npos);
 }
 
-TEST(RoomsApi, AWatcherSeesEachSeriesAndKeepAlivesUntilTheRoomGoes) {
+TEST_P(Rooms, AWatcherSeesEachSeriesAndKeepAlivesUntilTheRoomGoes) {
     Limits limits;
     limits.keepAliveSeconds = 1;
-    TestServer server(limits);
+    TestServer server(limits, database());
     const MadeRoom room = makeRoom(server.port());
     EventStream watcher(server.port(), room.code, room.hostKey);
     ASSERT_TRUE(watcher.waitFor("text/event-stream", 10)) << watcher.received();
@@ -507,4 +520,22 @@ TEST(RoomsApi, AWatcherSeesEachSeriesAndKeepAlivesUntilTheRoomGoes) {
          at = text.find("event: series", at + 1))
         ++events;
     EXPECT_EQ(events, 1u);
+}
+
+TEST(TwoServers, AHostWatchingOneSeesASeriesPostedToTheOther) {
+    if (!PostgresCluster::installed()) GTEST_SKIP() << "no PostgreSQL 15 (postgresql-15) installed";
+    const std::string url = freshDatabase("postgresql");
+    TestServer a(Limits{}, url), b(Limits{}, url);
+    const MadeRoom room = makeRoom(a.port());
+    EventStream watcher(a.port(), room.code, room.hostKey);
+    ASSERT_TRUE(watcher.waitFor("text/event-stream", 10)) << watcher.received();
+    ASSERT_EQ(
+        postJson(b.port(), "/api/rooms/" + room.code + "/series", validSeries().dump()).status,
+        201);
+    EXPECT_TRUE(watcher.waitFor("event: series", 10)) << watcher.received();
+    EXPECT_NE(watcher.received().find(validSeries()["id"].get<std::string>()), std::string::npos);
+    // Deleted on B: A's stream ends.
+    ASSERT_EQ(call(b.port(), "DELETE", "/api/rooms/" + room.code, "", bearer(room.hostKey)).status,
+              204);
+    EXPECT_TRUE(watcher.waitFor("0\r\n\r\n", 10)) << watcher.received();
 }

@@ -1,5 +1,6 @@
 #include "ServerTestSupport.h"
 
+#include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
 
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "PostgresCluster.h"
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -134,14 +137,17 @@ nlohmann::json validSeries(const std::string &id, const std::string &player) {
             {"version", "3f9c2a1b"}};
 }
 
-std::string storeSnapshot(const std::string &url) {
-    const std::string prefix = "sqlite:";
-    if (url.rfind(prefix, 0) != 0) throw std::runtime_error("no snapshot of " + url);
+namespace {
+
+const char *const snapshotQueries[] = {"SELECT * FROM rooms ORDER BY code",
+                                       "SELECT * FROM series ORDER BY room, id",
+                                       "SELECT * FROM trials ORDER BY room, series_id, trial"};
+
+std::string sqliteSnapshot(const std::string &path) {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(url.substr(prefix.size()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        throw std::runtime_error("cannot read " + url);
+        throw std::runtime_error("cannot read " + path);
     }
     std::string out;
     const auto row = [](void *into, int columns, char **values, char **) {
@@ -150,14 +156,53 @@ std::string storeSnapshot(const std::string &url) {
         text += "\n";
         return 0;
     };
-    for (const char *query :
-         {"SELECT * FROM rooms ORDER BY code", "SELECT * FROM series ORDER BY room, id",
-          "SELECT * FROM trials ORDER BY room, series_id, trial"}) {
+    for (const char *query : snapshotQueries) {
         out += std::string(query) + ":\n";
         sqlite3_exec(db, query, row, &out, nullptr);
     }
     sqlite3_close(db);
     return out;
+}
+
+std::string postgresSnapshot(const std::string &url) {
+    PGconn *db = PQconnectdb(url.c_str());
+    if (PQstatus(db) != CONNECTION_OK) {
+        PQfinish(db);
+        throw std::runtime_error("cannot read " + url);
+    }
+    std::string out;
+    for (const char *query : snapshotQueries) {
+        out += std::string(query) + ":\n";
+        PGresult *result = PQexec(db, query);
+        for (int row = 0; row < PQntuples(result); ++row) {
+            for (int column = 0; column < PQnfields(result); ++column)
+                out += std::string(PQgetisnull(result, row, column)
+                                       ? "NULL"
+                                       : PQgetvalue(result, row, column)) +
+                       "|";
+            out += "\n";
+        }
+        PQclear(result);
+    }
+    PQfinish(db);
+    return out;
+}
+
+}  // namespace
+
+const char *const storeKinds[2] = {"sqlite", "postgresql"};
+
+std::string storeSnapshot(const std::string &url) {
+    const std::string sqlite = "sqlite:";
+    if (url.rfind(sqlite, 0) == 0) return sqliteSnapshot(url.substr(sqlite.size()));
+    return postgresSnapshot(url);
+}
+
+std::string freshDatabase(const std::string &kind) {
+    if (kind == "postgresql") return PostgresCluster::shared().newDatabase();
+    static TemporaryFolder folder;
+    static int count = 0;
+    return "sqlite:" + folder.path() + "/rooms-" + std::to_string(++count) + ".db";
 }
 
 EventStream::EventStream(unsigned short port, const std::string &code, const std::string &key)

@@ -91,6 +91,13 @@ nlohmann::json validSeries(const std::string &id = "0b6f5c4e-3f61-4a5e-9d1c-2a7e
 // Everything the store holds, row by row, as text: what "the store unchanged" compares.
 std::string storeSnapshot(const std::string &url);
 
+// A new empty store of `kind` ("sqlite" or "postgresql", on the test process's own cluster) as
+// a --database URL, kept until the process ends.
+std::string freshDatabase(const std::string &kind);
+
+// The kinds of store every API test runs on.
+extern const char *const storeKinds[2];
+
 // An event stream held open: the text received so far, read with a bounded wait.
 class EventStream {
   public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "PostgresCluster.h"
 #include "Schema.h"
 #include "Secrets.h"
 #include "ServerTestSupport.h"
@@ -40,9 +41,18 @@ void runSql(const std::string &url, const std::string &sql) {
 
 }  // namespace
 
-TEST(Store, AStoreOfTheFirstSchemaKeepsEverySeriesThroughTheMigrations) {
-    TemporaryFolder folder;
-    const std::string url = "sqlite:" + folder.path() + "/rooms.db";
+class Migrations : public ::testing::TestWithParam<const char *> {
+  protected:
+    void SetUp() override {
+        if (std::string(GetParam()) == "postgresql" && !PostgresCluster::installed())
+            GTEST_SKIP() << "no PostgreSQL 15 (postgresql-15) installed";
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Stores, Migrations, ::testing::ValuesIn(storeKinds),
+                         [](const auto &info) { return std::string(info.param); });
+
+TEST_P(Migrations, AStoreOfTheFirstSchemaKeepsEverySeriesThroughThem) {
+    const std::string url = freshDatabase(GetParam());
     {
         const auto first = openStore(url, 1);
         EXPECT_EQ(first->schemaVersion(), 1);
