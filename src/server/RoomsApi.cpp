@@ -165,11 +165,12 @@ std::string jsonRows(const std::string &code, const StoredSeries &stored, std::i
 
 }  // namespace
 
-RoomsApi::RoomsApi(Store &store, const Limits &limits, Clock clock,
+RoomsApi::RoomsApi(Store &store, const Limits &limits, std::string scheme, Clock clock,
                    std::function<void(const std::string &, const std::string &)> publish,
                    std::function<void(const std::string &)> roomGone)
     : store_(store),
       limits_(limits),
+      scheme_(std::move(scheme)),
       clock_(std::move(clock)),
       publish_(std::move(publish)),
       roomGone_(std::move(roomGone)),
@@ -302,7 +303,7 @@ Reply RoomsApi::createRoom(const Request &request) {
     const std::string host(request.message[http::field::host]);
     const bool plainHost = !host.empty() && host.find_first_of(" /\\?#@\"<>") == std::string::npos;
     const std::string joinUrl =
-        (plainHost ? "http://" + host : std::string()) + "/?room=" + room.code;
+        (plainHost ? scheme_ + "://" + host : std::string()) + "/?room=" + room.code;
     return reply(
         jsonResponse(request.message, http::status::created,
                      json{{"code", room.code}, {"hostKey", hostKey}, {"joinUrl", joinUrl}}.dump()));

@@ -21,7 +21,8 @@ class RoomsApi {
   public:
     // `publish` sends a room's event to its watchers (on this server, or through the database to
     // every server). Store and settings are borrowed and outlive the API.
-    RoomsApi(Store &store, const Limits &limits, Clock clock,
+    // `scheme` is what the join address starts with, http or https.
+    RoomsApi(Store &store, const Limits &limits, std::string scheme, Clock clock,
              std::function<void(const std::string &code, const std::string &event)> publish,
              std::function<void(const std::string &code)> roomGone);
 
@@ -50,6 +51,7 @@ class RoomsApi {
 
     Store &store_;
     const Limits &limits_;
+    std::string scheme_;
     Clock clock_;
     std::function<void(const std::string &, const std::string &)> publish_;
     std::function<void(const std::string &)> roomGone_;

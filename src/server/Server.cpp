@@ -32,7 +32,8 @@ Server::Server(net::io_context &context, const Settings &settings, Store &store,
       store_(store),
       site_(settings.site, settings.isolated, settings.limits.fileBytes),
       api_(
-          store, settings.limits, std::move(clock),
+          store, settings.limits, settings.tlsCertificate.empty() ? "http" : "https",
+          std::move(clock),
           [&store](const std::string &code, const std::string &event) {
               store.announce(code, event);
           },
@@ -40,6 +41,21 @@ Server::Server(net::io_context &context, const Settings &settings, Store &store,
       acceptor_(context),
       sweep_(context),
       acceptRetry_(context) {
+    if (!settings.tlsCertificate.empty()) {
+        tls_ = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
+        tls_->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                          net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 |
+                          net::ssl::context::no_tlsv1_1);
+        boost::system::error_code error;
+        tls_->use_certificate_chain_file(settings.tlsCertificate, error);
+        if (error)
+            throw std::runtime_error("cannot read the certificate " + settings.tlsCertificate +
+                                     ": " + error.message());
+        tls_->use_private_key_file(settings.tlsKey, net::ssl::context::pem, error);
+        if (error)
+            throw std::runtime_error("cannot read the key " + settings.tlsKey + ": " +
+                                     error.message());
+    }
     const tcp::endpoint endpoint = endpointOf(settings);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(net::socket_base::reuse_address(true));
@@ -88,7 +104,7 @@ void Server::accept() {
             });
             return;
         }
-        std::make_shared<Session>(std::move(socket), *this)->start();
+        std::make_shared<Session>(std::move(socket), *this, tls_.get())->start();
         accept();
     });
 }

@@ -3,6 +3,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <memory>
 
@@ -49,6 +50,7 @@ class Server {
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer sweep_;
     boost::asio::steady_timer acceptRetry_;
+    std::unique_ptr<boost::asio::ssl::context> tls_;  // HTTPS's certificate and key, if given
 };
 
 #endif

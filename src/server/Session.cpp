@@ -22,15 +22,22 @@ bool isParseError(const beast::error_code &error) {
 
 }  // namespace
 
-Session::Session(net::ip::tcp::socket socket, Server &server)
+Session::Session(net::ip::tcp::socket socket, Server &server, net::ssl::context *tls)
     : stream_(std::move(socket)), server_(server), keepAliveTimer_(stream_.get_executor()) {
+    if (tls) tls_ = std::make_unique<beast::ssl_stream<beast::tcp_stream &>>(stream_, *tls);
     beast::error_code ignored;
     const auto peer = stream_.socket().remote_endpoint(ignored);
     clientAddress_ = ignored ? "unknown" : peer.address().to_string();
 }
 
 void Session::start() {
-    readRequest();
+    if (!tls_) return readRequest();
+    stream_.expires_after(std::chrono::seconds(server_.limits().idleSeconds));
+    tls_->async_handshake(net::ssl::stream_base::server,
+                          [self = shared_from_this()](beast::error_code error) {
+                              if (error) return self->close();
+                              self->readRequest();
+                          });
 }
 
 void Session::readRequest() {
@@ -38,10 +45,12 @@ void Session::readRequest() {
     parser_->header_limit(std::uint32_t(server_.limits().headerBytes));
     parser_->body_limit(server_.limits().bodyBytes);
     stream_.expires_after(std::chrono::seconds(server_.limits().idleSeconds));
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) {
-                         self->onRequest(error);
-                     });
+    onStream([this](auto &stream) {
+        http::async_read(stream, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             self->onRequest(error);
+                         });
+    });
 }
 
 void Session::onRequest(beast::error_code error) {
@@ -101,10 +110,12 @@ void Session::send(Reply reply) {
     }
     const bool close = !keepAlive_;
     stream_.expires_after(std::chrono::seconds(server_.limits().idleSeconds));
-    http::async_write(stream_, response,
-                      [self = shared_from_this(), close](beast::error_code error, std::size_t) {
-                          self->onSent(error, close);
-                      });
+    onStream([this, &response, close](auto &stream) {
+        http::async_write(stream, response,
+                          [self = shared_from_this(), close](beast::error_code error, std::size_t) {
+                              self->onSent(error, close);
+                          });
+    });
 }
 
 void Session::onSent(beast::error_code error, bool close) {
@@ -130,12 +141,14 @@ void Session::startStream() {
         stream_.expires_after(std::chrono::seconds(server_.limits().idleSeconds));
     }
     writing_ = true;
-    http::async_write_header(stream_, *serializer_,
-                             [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                 self->writing_ = false;
-                                 if (error) return self->close();
-                                 self->writeNext();
-                             });
+    onStream([this](auto &stream) {
+        http::async_write_header(stream, *serializer_,
+                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                     self->writing_ = false;
+                                     if (error) return self->close();
+                                     self->writeNext();
+                                 });
+    });
 }
 
 void Session::writeNext() {
@@ -172,17 +185,18 @@ void Session::writeNext() {
         stream_.expires_never();
     else
         stream_.expires_after(std::chrono::seconds(server_.limits().idleSeconds));
-    if (!chunked_) {
-        if (last) {
-            writing_ = false;
-            return close();
-        }
-        net::async_write(stream_, net::buffer(*buffer), done);
-    } else if (last) {
-        net::async_write(stream_, http::make_chunk_last(), done);
-    } else {
-        net::async_write(stream_, http::make_chunk(net::buffer(*buffer)), done);
+    if (!chunked_ && last) {
+        writing_ = false;
+        return close();
     }
+    onStream([&](auto &stream) {
+        if (!chunked_)
+            net::async_write(stream, net::buffer(*buffer), done);
+        else if (last)
+            net::async_write(stream, http::make_chunk_last(), done);
+        else
+            net::async_write(stream, http::make_chunk(net::buffer(*buffer)), done);
+    });
 }
 
 void Session::deliver(const std::string &event) {
@@ -198,6 +212,8 @@ void Session::end() {
 }
 
 void Session::watchForClose() {
+    // The raw connection: whatever comes (under TLS, records nobody reads) is dropped, and its
+    // end ends the stream.
     stream_.socket().async_read_some(
         net::buffer(discard_), [self = shared_from_this()](beast::error_code error, std::size_t) {
             if (error) return self->close();

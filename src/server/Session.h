@@ -1,8 +1,10 @@
 #ifndef MEADOW_SERVER_SESSION_H
 #define MEADOW_SERVER_SESSION_H
 
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -17,14 +19,23 @@ class Server;
 // export's rows and an event stream's events go as chunks of one response.
 class Session : public Watcher, public std::enable_shared_from_this<Session> {
   public:
-    // The server is borrowed and outlives every session.
-    Session(boost::asio::ip::tcp::socket socket, Server &server);
+    // The server is borrowed and outlives every session, and so is `tls`, the certificate and key
+    // an HTTPS connection is made with, or null for plain HTTP.
+    Session(boost::asio::ip::tcp::socket socket, Server &server, boost::asio::ssl::context *tls);
     void start();
 
     void deliver(const std::string &event) override;
     void end() override;
 
   private:
+    // Calls `use` with the stream requests and answers go through: TLS over TCP, or TCP.
+    template <class Use>
+    void onStream(Use &&use) {
+        if (tls_)
+            use(*tls_);
+        else
+            use(stream_);
+    }
     void readRequest();
     void onRequest(boost::beast::error_code error);
     void answerUnparsed(boost::beast::error_code error);
@@ -38,7 +49,8 @@ class Session : public Watcher, public std::enable_shared_from_this<Session> {
     void close();
     void drain();
 
-    boost::beast::tcp_stream stream_;
+    boost::beast::tcp_stream stream_;  // the connection, and its timeouts
+    std::unique_ptr<boost::beast::ssl_stream<boost::beast::tcp_stream &>> tls_;  // over stream_
     boost::beast::flat_buffer buffer_;
     Server &server_;
     std::string clientAddress_;

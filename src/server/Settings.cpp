@@ -82,6 +82,10 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments) {
             }
         } else if (flag == "--site") {
             settings.site = value;
+        } else if (flag == "--tls-cert") {
+            settings.tlsCertificate = value;
+        } else if (flag == "--tls-key") {
+            settings.tlsKey = value;
         } else if (flag == "--database") {
             settings.database = value;
         } else if (const auto found = numberFlags().find(flag); found != numberFlags().end()) {
@@ -98,6 +102,10 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments) {
             return parsed;
         }
     }
+    if (settings.tlsCertificate.empty() != settings.tlsKey.empty()) {
+        parsed.error = "--tls-cert and --tls-key go together";
+        return parsed;
+    }
     if (settings.site.empty()) {
         parsed.error = "--site DIR is needed: the folder the page is served from";
         return parsed;
@@ -109,13 +117,15 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments) {
 std::string usage() {
     const Limits limits;
     return "usage: meadow-server --site DIR [--listen ADDRESS:PORT] [--database URL] [--plain]\n"
-           "                     [--room-days N] [limits...]\n"
+           "                     [--tls-cert FILE --tls-key FILE] [--room-days N] [limits...]\n"
            "Serves the page in DIR and the rooms API (/api/rooms) on one port.\n"
            "\n"
            "  --listen ADDRESS:PORT  where to listen (127.0.0.1:8000; port 0: any free port)\n"
            "  --site DIR             the built page's folder\n"
            "  --database URL         sqlite:PATH (sqlite:meadow.db) or postgresql://...\n"
            "  --plain                without the cross-origin isolation headers\n"
+           "  --tls-cert FILE        HTTPS with this certificate (PEM, the chain after it)\n"
+           "  --tls-key FILE         and this private key (PEM)\n"
            "  --room-days N          a room is deleted N days after its last series (" +
            std::to_string(limits.roomDays) +
            ")\n"

@@ -32,7 +32,8 @@ struct Settings {
     unsigned short listenPort = 8000;
     std::string site;                           // the folder served at /
     std::string database = "sqlite:meadow.db";  // sqlite:PATH or postgresql://...
-    bool isolated = true;  // false (--plain): no cross-origin isolation headers
+    bool isolated = true;                // false (--plain): no cross-origin isolation headers
+    std::string tlsCertificate, tlsKey;  // PEM files: HTTPS instead of HTTP when given
     Limits limits;
 };
 

@@ -30,8 +30,10 @@ int main(int argc, char **argv) {
             context.stop();
         });
         const bool v6 = settings.listenAddress.find(':') != std::string::npos;
-        std::cout << "Meadow is served at http://" << (v6 ? "[" : "") << settings.listenAddress
-                  << (v6 ? "]" : "") << ":" << server.port() << "/ (Ctrl+C stops)" << std::endl;
+        const char *scheme = settings.tlsCertificate.empty() ? "http" : "https";
+        std::cout << "Meadow is served at " << scheme << "://" << (v6 ? "[" : "")
+                  << settings.listenAddress << (v6 ? "]" : "") << ":" << server.port()
+                  << "/ (Ctrl+C stops)" << std::endl;
         context.run();
     } catch (const std::exception &fault) {
         std::cerr << "meadow-server: " << fault.what() << "\n";

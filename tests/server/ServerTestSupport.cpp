@@ -31,8 +31,11 @@ TemporaryFolder::~TemporaryFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-TestServer::TestServer(Limits limits, std::string url, bool isolated, std::int64_t startMs)
+TestServer::TestServer(Limits limits, std::string url, bool isolated, std::int64_t startMs,
+                       std::string tlsCertificate, std::string tlsKey)
     : nowMs(startMs) {
+    settings_.tlsCertificate = tlsCertificate;
+    settings_.tlsKey = tlsKey;
     site_ = folder_.path() + "/site";
     std::filesystem::create_directories(site_);
     std::ofstream(site_ + "/index.html") << "<!doctype html><title>meadow</title>\n";
@@ -90,7 +93,7 @@ Answer call(unsigned short port, const std::string &method, const std::string &t
     beast::error_code error;
     http::read(stream, buffer, parser, error);
     Answer answer;
-    if (error && error != http::error::end_of_stream) return answer;
+    if (error || !parser.is_done()) return answer;  // status 0: no whole answer
     const auto &message = parser.get();
     answer.status = int(message.result_int());
     for (const auto &field : message) {

@@ -33,8 +33,10 @@ class TemporaryFolder {
 // (`nowMs`), its io_context runs on a thread of its own until the object goes.
 class TestServer {
   public:
+    // With `tlsCertificate` and `tlsKey` (PEM files) it serves HTTPS.
     explicit TestServer(Limits limits = Limits{}, std::string url = "", bool isolated = true,
-                        std::int64_t startMs = 1'800'000'000'000);
+                        std::int64_t startMs = 1'800'000'000'000, std::string tlsCertificate = "",
+                        std::string tlsKey = "");
     ~TestServer();
     TestServer(const TestServer &) = delete;
     TestServer &operator=(const TestServer &) = delete;
@@ -58,7 +60,7 @@ class TestServer {
 
 // One answer as a client sees it.
 struct Answer {
-    int status = 0;
+    int status = 0;                              // 0 when no whole answer came
     std::map<std::string, std::string> headers;  // names in lowercase
     std::string body;
     nlohmann::json json() const;  // the body parsed, or null when it is no JSON
