@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <memory>
 
 #include "Store.h"
@@ -34,13 +35,30 @@ class PostgresStore : public Store {
     void announce(const std::string &code, const std::string &event) override;
 
   private:
+    // Runs `query`; when the connection turns out lost (PostgreSQL restarted, say), connects again
+    // and runs it once more: each call is one transaction, and a series stored after all is
+    // recognised by its id.
+    template <class Query>
+    auto retried(Query &&query) -> decltype(query()) {
+        try {
+            return query();
+        } catch (const std::runtime_error &) {
+            if (PQstatus(db_) == CONNECTION_OK) throw;
+            PQreset(db_);
+            if (PQstatus(db_) != CONNECTION_OK) throw;
+            return query();
+        }
+    }
     void migrate(int upToVersion);
+    void listenAgainLater();
     void waitForNotifications();
 
     std::string url_;
     PGconn *db_ = nullptr;         // owned: the queries
     PGconn *listening_ = nullptr;  // owned: LISTEN, watched on the io_context
     std::unique_ptr<boost::asio::posix::stream_descriptor> socket_;  // listening_'s, not owned
+    std::unique_ptr<boost::asio::steady_timer> retry_;               // LISTEN again after a loss
+    boost::asio::io_context *context_ = nullptr;                     // borrowed, from listen()
     Listener listener_;
 };
 

@@ -102,6 +102,11 @@ void PostgresCluster::startWatchdog() {
     watchdogPipe_ = ends[1];
 }
 
+void PostgresCluster::restart() {
+    runAs({bin + "pg_ctl", "--pgdata=" + folder_ + "/data", "--log=" + folder_ + "/log",
+           "--mode=fast", "--wait", "--silent", "restart"});
+}
+
 std::string PostgresCluster::url(const std::string &database) const {
     return "postgresql:///" + database + "?host=" + folder_ + "&port=5432&user=meadow";
 }

@@ -17,6 +17,9 @@ class PostgresCluster {
     // A new empty database on the cluster, as a --database URL.
     std::string newDatabase();
 
+    // Stops PostgreSQL, closing every connection, and starts it again.
+    void restart();
+
     // The cluster of this test process, started at the first call.
     static PostgresCluster &shared();
 

@@ -539,3 +539,26 @@ TEST(TwoServers, AHostWatchingOneSeesASeriesPostedToTheOther) {
               204);
     EXPECT_TRUE(watcher.waitFor("0\r\n\r\n", 10)) << watcher.received();
 }
+
+TEST(PostgresqlRestart, TheServerStoresAndPassesEventsAgainOnceItIsBack) {
+    if (!PostgresCluster::installed()) GTEST_SKIP() << "no PostgreSQL 15 (postgresql-15) installed";
+    const std::string url = freshDatabase("postgresql");
+    TestServer server(Limits{}, url);
+    const MadeRoom room = makeRoom(server.port());
+    EventStream watcher(server.port(), room.code, room.hostKey);
+    ASSERT_TRUE(watcher.waitFor("text/event-stream", 10)) << watcher.received();
+    PostgresCluster::shared().restart();
+    // The first request after the restart finds the connection gone and makes it again.
+    const std::string target = "/api/rooms/" + room.code + "/series";
+    EXPECT_EQ(postJson(server.port(), target, validSeries().dump()).status, 201);
+    // The events resume once the listening connection is back (it tries each second): series
+    // posted one after another, a bounded number, until one is seen.
+    bool seen = false;
+    for (int k = 0; k < 20 && !seen; ++k) {
+        const std::string id = "00000000-0000-4000-8000-0000000000" + std::to_string(10 + k);
+        ASSERT_EQ(postJson(server.port(), target, validSeries(id).dump()).status, 201) << k;
+        seen = watcher.waitFor(id, 0.5);
+    }
+    EXPECT_TRUE(seen) << watcher.received();
+    EXPECT_EQ(storeSnapshot(url).find(std::string(validSeries()["id"])) != std::string::npos, true);
+}
