@@ -106,7 +106,7 @@ PostgresStore::~PostgresStore() {
 }
 
 void PostgresStore::stopListening() {
-    if (retry_) retry_->cancel();
+    retry_.reset();  // its wait cancelled, while the io_context it belongs to is still there
     if (socket_) {
         boost::system::error_code ignored;
         socket_->cancel(ignored);

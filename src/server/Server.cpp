@@ -40,7 +40,9 @@ Server::Server(net::io_context &context, const Settings &settings, Store &store,
           [&store](const std::string &code) { store.announce(code, ""); }),
       acceptor_(context),
       sweep_(context),
-      acceptRetry_(context) {
+      acceptRetry_(context),
+      connections_(std::make_shared<ConnectionCounts>(settings.limits.connections,
+                                                      settings.limits.connectionsPerAddress)) {
     if (!settings.tlsCertificate.empty()) {
         tls_ = std::make_unique<net::ssl::context>(net::ssl::context::tls_server);
         tls_->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
@@ -104,7 +106,15 @@ void Server::accept() {
             });
             return;
         }
-        std::make_shared<Session>(std::move(socket), *this, tls_.get())->start();
+        // A flood of connections from one address leaves room for everyone else's.
+        boost::system::error_code ignored;
+        const auto peer = socket.remote_endpoint(ignored);
+        const std::string address = ignored ? "unknown" : peer.address().to_string();
+        if (connections_->opens(address))
+            std::make_shared<Session>(std::move(socket), address, connections_, *this, tls_.get())
+                ->start();
+        else
+            socket.close(ignored);
         accept();
     });
 }

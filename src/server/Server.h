@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <memory>
 
+#include "ConnectionCounts.h"
 #include "Hub.h"
 #include "RoomsApi.h"
 #include "Settings.h"
@@ -36,6 +37,7 @@ class Server {
     Reply route(const Request &request);
 
     Hub &hub() { return hub_; }
+
     const Limits &limits() const { return settings_.limits; }
 
   private:
@@ -51,6 +53,7 @@ class Server {
     boost::asio::steady_timer sweep_;
     boost::asio::steady_timer acceptRetry_;
     std::unique_ptr<boost::asio::ssl::context> tls_;  // HTTPS's certificate and key, if given
+    std::shared_ptr<ConnectionCounts> connections_;
 };
 
 #endif

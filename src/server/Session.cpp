@@ -22,12 +22,19 @@ bool isParseError(const beast::error_code &error) {
 
 }  // namespace
 
-Session::Session(net::ip::tcp::socket socket, Server &server, net::ssl::context *tls)
-    : stream_(std::move(socket)), server_(server), keepAliveTimer_(stream_.get_executor()) {
+Session::Session(net::ip::tcp::socket socket, std::string clientAddress,
+                 std::shared_ptr<ConnectionCounts> connections, Server &server,
+                 net::ssl::context *tls)
+    : stream_(std::move(socket)),
+      server_(server),
+      clientAddress_(std::move(clientAddress)),
+      connections_(std::move(connections)),
+      keepAliveTimer_(stream_.get_executor()) {
     if (tls) tls_ = std::make_unique<beast::ssl_stream<beast::tcp_stream &>>(stream_, *tls);
-    beast::error_code ignored;
-    const auto peer = stream_.socket().remote_endpoint(ignored);
-    clientAddress_ = ignored ? "unknown" : peer.address().to_string();
+}
+
+Session::~Session() {
+    connections_->closes(clientAddress_);
 }
 
 void Session::start() {

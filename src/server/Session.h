@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "ConnectionCounts.h"
 #include "Http.h"
 #include "Hub.h"
 
@@ -19,9 +20,16 @@ class Server;
 // export's rows and an event stream's events go as chunks of one response.
 class Session : public Watcher, public std::enable_shared_from_this<Session> {
   public:
-    // The server is borrowed and outlives every session, and so is `tls`, the certificate and key
-    // an HTTPS connection is made with, or null for plain HTTP.
-    Session(boost::asio::ip::tcp::socket socket, Server &server, boost::asio::ssl::context *tls);
+    // The server is borrowed, and used while the io_context runs (a session the io_context drops
+    // as it goes touches only `connections`); so is `tls`, the certificate and key an HTTPS
+    // connection is made with, or null for plain HTTP.
+    // It counts as one of `connections` from `clientAddress` (counted in already) until it goes.
+    Session(boost::asio::ip::tcp::socket socket, std::string clientAddress,
+            std::shared_ptr<ConnectionCounts> connections, Server &server,
+            boost::asio::ssl::context *tls);
+    ~Session() override;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
     void start();
 
     void deliver(const std::string &event) override;
@@ -54,6 +62,7 @@ class Session : public Watcher, public std::enable_shared_from_this<Session> {
     boost::beast::flat_buffer buffer_;
     Server &server_;
     std::string clientAddress_;
+    std::shared_ptr<ConnectionCounts> connections_;
     std::optional<http::request_parser<http::string_body>> parser_;
 
     // The answer being written, and for a stream what comes after its header.

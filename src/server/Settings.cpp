@@ -48,6 +48,10 @@ const std::map<std::string, NumberFlag> &numberFlags() {
         {"--json-depth", {2, 64, [](Settings &s, long long v) { s.limits.jsonDepth = int(v); }}},
         {"--keep-alive-seconds",
          {1, 30, [](Settings &s, long long v) { s.limits.keepAliveSeconds = int(v); }}},
+        {"--connections",
+         {1, 1000000, [](Settings &s, long long v) { s.limits.connections = int(v); }}},
+        {"--connections-per-address",
+         {1, 1000000, [](Settings &s, long long v) { s.limits.connectionsPerAddress = int(v); }}},
         {"--watchers-per-room",
          {1, 1000000, [](Settings &s, long long v) { s.limits.watchersPerRoom = int(v); }}},
     };
@@ -149,6 +153,12 @@ std::string usage() {
            ")\n"
            "  --watchers-per-room N  event streams open on one room (" +
            std::to_string(limits.watchersPerRoom) +
+           ")\n"
+           "  --connections N        connections open at once (" +
+           std::to_string(limits.connections) +
+           ")\n"
+           "  --connections-per-address N  of them from one address (" +
+           std::to_string(limits.connectionsPerAddress) +
            ")\n"
            "  --help                 this text\n"
            "Prints the address it serves once it listens.\n";

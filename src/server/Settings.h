@@ -20,6 +20,8 @@ struct Limits {
     int keepAliveSeconds = 15;              // an event stream's comment line when nothing else goes
     int idleSeconds = 30;                   // a connection that sends no request is closed
     int watchersPerRoom = 1000;             // event streams open on one room
+    int connections = 10000;                // open at once, beyond which new ones are closed
+    int connectionsPerAddress = 2000;       // open at once from one client address
     std::size_t watcherBacklog = 256;       // events queued for a watcher that reads too slowly
     std::size_t trackedAddresses = 100000;  // addresses the rate limits remember at once
     std::uint64_t fileBytes = 256u << 20;   // the largest site file served (the build's is ~5 MB)

@@ -1,4 +1,6 @@
 // meadow-server: the page and the rooms on one port. See usage() in Settings.cpp.
+#include <sys/resource.h>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
@@ -20,6 +22,12 @@ int main(int argc, char **argv) {
     }
     const Settings &settings = *parsed.settings;
     std::signal(SIGPIPE, SIG_IGN);
+    // Every open connection is a file descriptor: as many as the system lets this process have.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     try {
         const auto store = openStore(settings.database);
         boost::asio::io_context context(1);

@@ -448,6 +448,33 @@ TEST_P(Rooms, TheLimitsHoldPerAddressPerRoomAndPerBody) {
     expectErrorShape(full, "full");
 }
 
+TEST_P(Rooms, ConnectionsHeldOpenByOneAddressLeaveRoomForOthers) {
+    Limits limits;
+    limits.connectionsPerAddress = 3;
+    TestServer server(limits, database());
+    namespace net = boost::asio;
+    net::io_context io;
+    std::vector<std::unique_ptr<net::ip::tcp::socket>> held;
+    for (int k = 0; k < 3; ++k) {
+        held.push_back(std::make_unique<net::ip::tcp::socket>(io));
+        held.back()->open(net::ip::tcp::v4());
+        held.back()->bind({net::ip::make_address("127.0.0.5"), 0});
+        held.back()->connect({net::ip::make_address("127.0.0.1"), server.port()});
+    }
+    // The fourth from that address is closed unanswered; another address is served.
+    EXPECT_EQ(call(server.port(), "GET", "/", "", {}, "127.0.0.5").status, 0);
+    EXPECT_EQ(call(server.port(), "GET", "/", "", {}, "127.0.0.6").status, 200);
+    // One of the three closed, the address is served again once the server has seen it go
+    // (a bounded number of tries).
+    held.pop_back();
+    int status = 0;
+    for (int k = 0; k < 50 && status != 200; ++k) {
+        status = call(server.port(), "GET", "/", "", {}, "127.0.0.5").status;
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(status, 200);
+}
+
 TEST_P(Rooms, ARoomExpiresItsDaysAfterItsLastSeriesAndItsDataGoes) {
     const std::string url = database();
     std::int64_t now = 0;
