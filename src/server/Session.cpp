@@ -2,6 +2,7 @@
 
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <iostream>
 
 #include "Server.h"
 
@@ -164,7 +165,14 @@ void Session::writeNext() {
     std::string text;
     bool last = false;
     if (nextChunk_) {
-        text = nextChunk_();
+        try {
+            text = nextChunk_();
+        } catch (const std::exception &fault) {
+            // The store failed half-way (the database gone, say): the stream stops without its
+            // last chunk, which tells the client the export is not whole.
+            std::cerr << "meadow-server: an export stopped: " << fault.what() << "\n";
+            return close();
+        }
         last = text.empty();
     } else if (!pending_.empty()) {
         text = std::move(pending_.front());

@@ -42,7 +42,15 @@ int main(int argc, char **argv) {
         std::cout << "Meadow is served at " << scheme << "://" << (v6 ? "[" : "")
                   << settings.listenAddress << (v6 ? "]" : "") << ":" << server.port()
                   << "/ (Ctrl+C stops)" << std::endl;
-        context.run();
+        // A fault that escapes a handler is told and the server goes on: no request stops it.
+        while (true) {
+            try {
+                context.run();
+                break;
+            } catch (const std::exception &fault) {
+                std::cerr << "meadow-server: " << fault.what() << "\n";
+            }
+        }
     } catch (const std::exception &fault) {
         std::cerr << "meadow-server: " << fault.what() << "\n";
         return 1;

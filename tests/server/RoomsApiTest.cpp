@@ -346,7 +346,9 @@ TEST_P(Rooms, OnlyTheHostsKeyExportsWatchesClosesAndDeletes) {
 }
 
 TEST_P(Rooms, TheExportsHaveARowPerTrialQuotedAndGuardedAsThePagesCsv) {
-    TestServer server(Limits{}, database());
+    Limits limits;
+    limits.exportPageSeries = 3;  // the export read from the store in several pages
+    TestServer server(limits, database());
     const MadeRoom room = makeRoom(server.port());
     const std::vector<std::pair<std::string, std::string>> names = {
         // [name, as the CSV has it]
@@ -413,8 +415,11 @@ TEST_P(Rooms, TheExportsHaveARowPerTrialQuotedAndGuardedAsThePagesCsv) {
     EXPECT_EQ(rows[5]["player"], names[1].first);  // the JSON keeps every value as it is
     EXPECT_EQ(rows[5]["refresh_hz"], nullptr);
     EXPECT_EQ(rows[6]["hidden_or_lost_focus"], true);
-    EXPECT_EQ(rows[39]["series"], 8);
-    EXPECT_EQ(rows[39]["trial"], 5);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k]["series"], k / 5 + 1) << k;
+        EXPECT_EQ(rows[k]["trial"], k % 5 + 1) << k;
+        EXPECT_EQ(rows[k]["player"], names[k / 5].first) << k;
+    }
 }
 
 TEST_P(Rooms, TheLimitsHoldPerAddressPerRoomAndPerBody) {
