@@ -2,7 +2,7 @@
 # dependencies. Each part's switch is ON (build it, and stop when its libraries are missing), OFF,
 # or AUTO (the default: build it when its libraries are found). Parts AUTO leaves out are named
 # on one line at the end of the configuration.
-foreach(part MEADOW_BUILD_TESTS MEADOW_BUILD_BENCH MEADOW_E2E)
+foreach(part MEADOW_BUILD_TESTS MEADOW_BUILD_BENCH MEADOW_BUILD_SERVER MEADOW_E2E)
     set_property(CACHE ${part} PROPERTY STRINGS AUTO ON OFF)
 endforeach()
 

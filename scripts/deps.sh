@@ -26,6 +26,10 @@ ensure_packages() {
 # What building and playing the game needs.
 PLAY_PACKAGES=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libsdl-image1.2-dev)
 
+# What meadow-server, the page's and the rooms' server, builds on: Boost.Beast on Asio (headers
+# only), nlohmann-json, SQLite 3, libpq, zlib for gzip and OpenSSL for SHA-256 and HTTPS.
+SERVER_PACKAGES=(libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev zlib1g-dev libssl-dev)
+
 # What the launcher (packaging/meadow.sh.in) uses when it is there, for scripts/play to play as
 # the package does: what the package recommends, SDL 1.2's compatibility layer over SDL 2, whose
 # window scaling it uses, xrandr for the screen's size and xdpyinfo, which it falls back on.
@@ -36,8 +40,9 @@ LAUNCHER_PACKAGES=(libsdl1.2-compat x11-xserver-utils x11-utils)
 # SDL 2, installed beside classic SDL 1.2, is the second SDL the suite runs on; shellcheck,
 # clang-format and clang-tidy check the scripts and the C++ sources; Xlib with DAMAGE, XTEST and MIT-SHM builds
 # the benchmark's X-side observer of reactions; SDL 2's headers build the end-to-end tests'
-# virtual pad, which reaches the SDL 2 under the layer (nothing links SDL 2).
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
+# virtual pad, which reaches the SDL 2 under the layer (nothing links SDL 2); PostgreSQL 15, which
+# the server's tests start a private cluster of.
+TEST_PACKAGES=(postgresql-15 libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick
     libx11-dev libxdamage-dev libxtst-dev libxext-dev
     python3 python3-pil python3-numpy python3-xlib fonts-dejavu-core
     clang-14 libclang-rt-14-dev libsdl1.2-compat shellcheck clang-format-14 clang-tidy-14

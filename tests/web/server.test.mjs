@@ -3,7 +3,11 @@
 // get; after them the same server process still answers. Run as its CLI, as scripts/web runs it,
 // so that anything that would end the process shows as its exit.
 //
-// usage: node --test tests/web/server.test.mjs
+// With MEADOW_SERVER=PATH the table runs against meadow-server at PATH (on an SQLite store in the
+// test's folder) rather than scripts/serve-web.mjs; the tests that count compressions stay with
+// the script.
+//
+// usage: [MEADOW_SERVER=build/src/server/meadow-server] node --test tests/web/server.test.mjs
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
@@ -182,7 +186,10 @@ let stderr = "";
 let exited; // resolves to the server's { code, signal } when it ends
 before(async () => {
   makeSite();
-  server = spawn(process.execPath, [serverScript, site], { stdio: ["ignore", "pipe", "pipe"] });
+  const command = process.env.MEADOW_SERVER
+    ? [process.env.MEADOW_SERVER, ["--site", site, "--listen", "127.0.0.1:0", "--database", `sqlite:${join(top, "rooms.db")}`]]
+    : [process.execPath, [serverScript, site]];
+  server = spawn(...command, { stdio: ["ignore", "pipe", "pipe"] });
   server.stderr.on("data", (chunk) => (stderr += chunk));
   exited = new Promise((resolve) => server.once("exit", (code, signal) => resolve({ code, signal })));
   const url = await new Promise((resolve, reject) => {
@@ -301,7 +308,7 @@ test("each file is gzipped once, and again only when it changes", async () => {
 });
 
 test("a file asked for again with its tag gets 304 and no body, no length, the same tag", async () => {
-  const local = await serve(site, 0);
+  const local = process.env.MEADOW_SERVER ? { url: `http://127.0.0.1:${port}/`, close: async () => {} } : await serve(site, 0);
   const ask = (path, headers = {}) => fetch(local.url + path, { headers: { "Accept-Encoding": "gzip", ...headers } });
   const path = "index.html";
   const changed = join(site, "index.html");

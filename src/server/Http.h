@@ -1,0 +1,36 @@
+#ifndef MEADOW_SERVER_HTTP_H
+#define MEADOW_SERVER_HTTP_H
+
+#include <boost/beast/http.hpp>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The server's words for HTTP, on Boost.Beast.
+namespace http = boost::beast::http;
+using HttpRequest = http::request<http::string_body>;
+using HttpResponse = http::response<http::string_body>;
+
+// A request with what the connection knows of it.
+struct Request {
+    const HttpRequest &message;
+    std::string clientAddress;  // the peer's IP address, what the rate limits count by
+};
+
+// What a request gets: a whole response; or, when `nextChunk` is set, the response's header
+// followed by chunks until it gives an empty one (an export); or, when `watchRoom` is set, the
+// header followed by the room's events (an event stream).
+struct Reply {
+    HttpResponse response;
+    std::function<std::string()> nextChunk;
+    std::optional<std::string> watchRoom;
+};
+
+// A response with no body: a status the client needs no words for.
+HttpResponse emptyResponse(const HttpRequest &request, http::status status);
+
+// A JSON response; for an error, `{"error": words}` (jsonError).
+HttpResponse jsonResponse(const HttpRequest &request, http::status status, const std::string &json);
+HttpResponse jsonError(const HttpRequest &request, http::status status, const std::string &words);
+
+#endif
