@@ -11,7 +11,8 @@ import { createHash } from "node:crypto";
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { dataDir, launchBrowser, openGame, readBmp565, root, serve, setScreen, waitForScreen } from "./browser.mjs";
+import { dataDir, launchBrowser, openGame, readBmp565, serve, setScreen, waitForScreen } from "./browser.mjs";
+import { siteSource } from "./fixtures.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
@@ -34,10 +35,15 @@ function copySite(name) {
 
 // build-info.js and sw.js for `folder` as it is now, as the build makes them.
 function stamp(folder) {
-  execFileSync("cmake", [`-DSITE=${folder}`, `-DWORKER=${join(root, "src", "platform", "web", "page", "sw.js.in")}`,
-    "-P", join(root, "src", "platform", "web", "stamp-site.cmake")]);
+  execFileSync("cmake", [`-DSITE=${folder}`, `-DWORKER=${join(siteSource, "sw.js")}`,
+    "-P", join(siteSource, "stamp-site.cmake")]);
 }
-const versionOf = (folder) => /version: "(\w+)"/.exec(readFileSync(join(folder, "build-info.js"), "utf8"))[1];
+const versionOf = (folder) => /version = "(\w+)"/.exec(readFileSync(join(folder, "build-info.js"), "utf8"))[1];
+// The cache that keeps build `version` of the site at `scope` (the worker's registration's).
+const cacheOf = (version, scope) => `meadow-${version} ${scope}`;
+// In the page: the build it runs, by its own module.
+const pageVersion = async () => (await import(new URL("build-info.js", location.href).href)).version;
+const scopeOf = (page) => page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).scope);
 
 // Every file in `folder`, by its path in the site, with its SHA-256.
 const hashes = (folder) => Object.fromEntries(readdirSync(folder, { recursive: true, withFileTypes: true })
@@ -94,7 +100,7 @@ const pngSize = (bytes) => `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`
 // In the page: every record of every store in the database "meadow" (history.js's), with a record
 // of its own put in first where there is none, as on a page that keeps no results.
 async function database() {
-  await window.meadowHistory?.ready;
+  await (await import(new URL("history.js", location.href).href)).history.ready;
   const request = (r) => new Promise((resolve, reject) => {
     r.onsuccess = () => resolve(r.result);
     r.onerror = () => reject(r.error);
@@ -158,7 +164,8 @@ async function pageState() {
   const registration = await navigator.serviceWorker.getRegistration();
   const offer = document.getElementById("update");
   const screen = Object.keys(window.meadowScreens ?? {}).find((name) => window.meadowDiffering(name, null) === 0);
-  return { version: window.meadowBuild?.version, offered: !offer.hidden, visibility: getComputedStyle(offer).visibility,
+  const version = await import(new URL("build-info.js", location.href).href).then((build) => build.version, () => null);
+  return { version, offered: !offer.hidden, visibility: getComputedStyle(offer).visibility,
     disabled: offer.querySelector("button").disabled, focus: document.activeElement?.id || document.activeElement?.tagName,
     controller: navigator.serviceWorker.controller?.state, waiting: registration?.waiting?.state,
     active: registration?.active?.state, screen: screen ?? "another" };
@@ -179,8 +186,8 @@ async function takeOffer(page, next, input) {
   try {
     await pressOffer[input](page);
     await reloaded;
-    await page.waitForFunction((next) => window.meadowBuild?.version === next &&
-      navigator.serviceWorker.controller?.state === "activated", { timeout: patience * 1000 }, next);
+    await page.waitForFunction(async (next) => navigator.serviceWorker.controller?.state === "activated" &&
+      (await import(new URL("build-info.js", location.href).href)).version === next, { timeout: patience * 1000 }, next);
   } catch (error) {
     const after = await page.evaluate(pageState).catch((why) => String(why));
     throw new Error(`the offer's button did not take the first press (${input}) onto build ${next}: ` +
@@ -223,7 +230,8 @@ describe("offline play and updates", { concurrency: true }, () => {
       const old = versionOf(folder);
       await atInstructions(page);
       const oldCaches = await page.evaluate(() => caches.keys());
-      assert.deepEqual(oldCaches, [`meadow-${old}`]);
+      const scope = await scopeOf(page);
+      assert.deepEqual(oldCaches, [cacheOf(old, scope)]);
       // The game says whether a series is on once it can (Module.meadowScreen); until then the test
       // tells the page, from the presses it makes.
       const ownAnswer = await page.evaluate(() => typeof Module.meadowScreen?.betweenSeries === "function");
@@ -265,12 +273,13 @@ describe("offline play and updates", { concurrency: true }, () => {
       if (during.presses < 6) assert.equal(during.offered, false, "offered during a series");
       await playing(false);
       // What the page keeps by now: the series just played, where it keeps results.
-      await page.waitForFunction(() => !window.meadowHistory || window.meadowHistory.records().length > 0,
-        { timeout: patience * 1000 });
+      await page.waitForFunction(async () =>
+        (await import(new URL("history.js", location.href).href)).history.records().length > 0,
+      { timeout: patience * 1000 });
       const kept = await page.evaluate(database);
       assert.ok(Object.values(kept).some(({ keys }) => keys.length > 0), JSON.stringify(kept));
-      assert.equal(await page.evaluate(() => window.meadowBuild.version), old);
-      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), [`meadow-${next}`, `meadow-${old}`].sort());
+      assert.equal(await page.evaluate(pageVersion), old);
+      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), [cacheOf(next, scope), cacheOf(old, scope)].sort());
 
       await page.waitForSelector("#update", { visible: true, timeout: patience * 1000 });
       assert.match(await page.$eval("#update", (offer) => offer.textContent), /A new version is ready/);
@@ -285,8 +294,8 @@ describe("offline play and updates", { concurrency: true }, () => {
       await takeOffer(page, next, "mouse");
 
       // Every file the page gets is the new build's, from the new build's cache alone.
-      assert.equal(await page.evaluate(() => window.meadowBuild.version), next);
-      assert.deepEqual(await page.evaluate(() => caches.keys()), [`meadow-${next}`]);
+      assert.equal(await page.evaluate(pageVersion), next);
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [cacheOf(next, scope)]);
       const want = hashes(folder);
       const got = await page.evaluate(async (paths) => {
         const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");

@@ -376,8 +376,9 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
 // What ended each trial of every series the page kept, as its history says (history.js).
 const inputs = { key: "key", click: "mouse", tap: "touch" };
 const keptInputs = (page) => page.evaluate(async () => {
-  await window.meadowHistory.ready;
-  return window.meadowHistory.records().map((record) => record.trials.map((trial) => trial.input));
+  const { history } = await import(new URL("history.js", location.href).href);
+  await history.ready;
+  return history.records().map((record) => record.trials.map((trial) => trial.input));
 });
 
 // Each result is the time from the sheep's start to the press, within startToPress's bounds.

@@ -1,7 +1,7 @@
-// The results panel (page/panel.js, placed by page.js) in Debian's headless Chromium or Firefox
+// The results panel (site/src/panel.js, placed by page.js) in Debian's headless Chromium or Firefox
 // ESR (MEADOW_BROWSER, browser.mjs), on the page from MEADOW_WEB_SITE: beside or below the game and
 // never over it, the game in whole device pixels; the figures and charts of a history of two
-// series (a stand-in for history.js's window.meadowHistory) and of the page's own history; its
+// series (a stand-in for the page's history, history.js) and of the page's own history; its
 // buttons, which never take Space from the game. Screenshots go to MEADOW_SCREENSHOTS (build-web/screenshots by default).
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -10,6 +10,7 @@ import { join } from "node:path";
 import {
   largestFactor, openAtInstructions, resize, roomBesideResults, root, servedInBrowser, waitForScreen,
 } from "./browser.mjs";
+import { series } from "./fixtures.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
@@ -43,9 +44,9 @@ const none = {
   },
 };
 
-// In the page, before its scripts: window.meadowHistory as history.js's API has it, over `state`,
-// in place of history.js's, counting the calls of its downloads and clear; each download the page
-// starts counted in meadowDownloads and kept from the disk.
+// In the page, before its scripts: a history as history.js's has it, over `state`, for the panel
+// to show in place of the page's own (openPanel), counting the calls of its downloads and clear;
+// each download the page starts counted in meadowDownloads and kept from the disk.
 function installHistory(state, empty) {
   const listeners = [];
   const calls = { csv: 0, json: 0, clear: 0 };
@@ -71,10 +72,12 @@ function installHistory(state, empty) {
       changed();
       return Promise.resolve();
     },
-    onChange: (listener) => listeners.push(listener),
+    onChange: (listener) => {
+      listeners.push(listener);
+      return () => listeners.splice(listeners.indexOf(listener), 1);
+    },
   };
-  // In place of the page's own, which comes later and is set aside.
-  Object.defineProperty(window, "meadowHistory", { get: () => history, set: () => {} });
+  window.meadowStubHistory = history;
   window.meadowDownloads = [];
   addEventListener("click", (event) => {
     if (event.target instanceof HTMLAnchorElement && event.target.download) {
@@ -85,8 +88,14 @@ function installHistory(state, empty) {
 }
 const withHistory = (state) => `(${installHistory})(${JSON.stringify(state)}, ${JSON.stringify(none)})`;
 
-const openPanel = (options, state = twoSeries, more = "") =>
-  openAtInstructions(served.browser, served.url, { init: withHistory(state) + more, ...options });
+// The page at the instructions, its panel showing the history over `state` (panel.js's
+// showHistory, which the page calls with its own).
+async function openPanel(options, state = twoSeries, more = "") {
+  const game = await openAtInstructions(served.browser, served.url, { init: withHistory(state) + more, ...options });
+  await game.page.evaluate(async () =>
+    (await import(new URL("panel.js", location.href).href)).showHistory(window.meadowStubHistory));
+  return game;
+}
 
 // The boxes of the canvas, the panel and the note (null when hidden), page coordinates in CSS
 // pixels, and what bounds them.
@@ -243,16 +252,8 @@ test("the panel shows the history's figures, its charts with their tables, and t
 test("a series the game hands over shows in the panel once the page's history keeps it", async () => {
   const game = await openAtInstructions(served.browser, served.url, { size: { width: 1920, height: 1080 } });
   const { page } = game;
-  await page.evaluate(() => window.meadowHistory.ready);
-  const results = [250, 999, 300, 750, 280];
-  const trials = results.map((result) => {
-    const kind = result === 999 ? "false start" : result === 750 ? "escape" : "reaction";
-    return { result, kind, input: kind === "escape" ? "none" : "key", hidden: false, lostFocus: false };
-  });
-  const endedAt = Date.UTC(2027, 0, 3, 12, 0, 0);
-  await page.evaluate((series) => Module.onSeries(series), {
-    results, average: 515, trials, refreshHz: 60, hidden: false, lostFocus: false, startedAt: endedAt - 20000, endedAt,
-  });
+  await page.evaluate(async () => (await import(new URL("history.js", location.href).href)).history.ready);
+  await page.evaluate((given) => Module.onSeries(given), series([250, 999, 300, 750, 280]));
   await page.waitForFunction(() => document.getElementById("figure-average").textContent === "515 ms", { timeout: 20000 });
   const shown = await shownFigures(page);
   assert.deepEqual([shown.best, shown.falseStarts, shown.escapes, shown.averages, shown.empty],
