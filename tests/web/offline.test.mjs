@@ -64,15 +64,15 @@ function nextBuild(folder) {
 // In the page: once its service worker is active and controls it.
 const controlled = () => navigator.serviceWorker.controller?.state === "activated";
 
-// The page served from `folder` (`options` as serve's) in a browser of its own, once its worker
+// The page served from `folder` (`options` as serve's, and the page's `path` in it) in a browser of its own, once its worker
 // controls it; `body(page, server)` runs, then the browser and the server close. A browser for
 // each test lets the tests run at once, most of their time spent waiting for sheep: a browser
 // draws only the tab in front.
-async function opened(folder, options, body, pageOptions = {}) {
+async function opened(folder, { path = "", ...options }, body, pageOptions = {}) {
   const server = await serve(folder, 0, options);
   const browser = await launchBrowser();
   try {
-    const { page } = await openGame(browser, server.url, { init: readableCanvas, ...pageOptions });
+    const { page } = await openGame(browser, server.url + path, { init: readableCanvas, ...pageOptions });
     await page.waitForFunction(controlled, { timeout: patience * 1000 });
     await body(page, server);
   } finally {
@@ -319,4 +319,36 @@ describe("offline play and updates", { concurrency: true }, () => {
       }, { touch: input === "touch" });
     });
   }
+
+  test("two copies of the site on one origin each keep their own builds and play offline", () => {
+    // /meadow/ and /meadow-beta/ of one server, the second a build of its own.
+    const origin = join(work, "origin");
+    const copies = { meadow: join(origin, "meadow"), "meadow-beta": join(origin, "meadow-beta") };
+    for (const folder of Object.values(copies)) cpSync(site, folder, { recursive: true });
+    writeFileSync(join(copies["meadow-beta"], "meadow.js"),
+      Buffer.concat([readFileSync(join(site, "meadow.js")), Buffer.from("\n// the beta\n")]));
+    stamp(copies["meadow-beta"]);
+    const versions = Object.fromEntries(Object.entries(copies).map(([name, folder]) => [name, versionOf(folder)]));
+    assert.notEqual(versions.meadow, versions["meadow-beta"]);
+    return opened(origin, { path: "meadow/" }, async (page, server) => {
+      const scopes = { meadow: await scopeOf(page) };
+      // The second copy visited, in the same browser: its worker keeps its build beside the first's.
+      await page.goto(server.url + "meadow-beta/");
+      await page.waitForFunction(controlled, { timeout: patience * 1000 });
+      scopes["meadow-beta"] = await scopeOf(page);
+      assert.deepEqual(scopes, { meadow: server.url + "meadow/", "meadow-beta": server.url + "meadow-beta/" });
+      const both = Object.keys(copies).map((name) => cacheOf(versions[name], scopes[name])).sort();
+      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), both);
+
+      // With the server gone each copy loads and plays from its own cache, as its own build.
+      await server.close();
+      for (const name of ["meadow", "meadow-beta"]) {
+        await page.goto(server.url + name + "/");
+        await atInstructions(page);
+        assert.equal(await page.evaluate(pageVersion), versions[name], name);
+        await playWhole(page);
+      }
+      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), both);
+    });
+  });
 });
