@@ -1,4 +1,4 @@
-// The page's history of series (src/platform/web/page/history.js) in Debian's headless Chromium or
+// The page's history of series (site/src/history.js) in Debian's headless Chromium or
 // Firefox ESR (MEADOW_BROWSER): series handed to Module.onSeries as the game hands them over, kept
 // in IndexedDB across reloads, exported as CSV and JSON, damaged and foreign records set aside,
 // and a page whose storage is blocked, missing or full that plays all the same. The page from
