@@ -43,7 +43,10 @@ const clear = (page) => page.evaluate(async () => {
 // The build's version, as the site's stamping wrote it.
 const buildVersion = (page) =>
   page.evaluate(async () => (await import(new URL("build-info.js", location.href).href)).version);
+// Once the game has loaded: a page left while its wasm still downloads has that fetch fail, which
+// emscripten's glue leaves unhandled (Firefox reports it as the page's error).
 const reload = async (page) => {
+  await page.waitForFunction(() => document.getElementById("loading").hidden, { timeout: 30000 });
   await page.reload();
   await ready(page);
 };
