@@ -1,5 +1,4 @@
 // @ts-check
-/// <reference lib="webworker" />
 // The page's service worker, one build of the site (stamp-site.cmake writes its version and files):
 // on install it fetches every file of its build into a cache of its own, and serves the page from
 // it, so that after one visit the game loads and plays with no network. A build is kept whole or
@@ -47,7 +46,7 @@ async function install() {
     if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
     const body = await response.clone().arrayBuffer();
     if (hex(await crypto.subtle.digest("SHA-256", body)) !== sha256) throw new Error(`${path}: not build ${version}'s`);
-    return [url, response];
+    return /** @type {[string, Response]} */ ([url, response]);
   }));
   const cache = await caches.open(cacheName);
   try {
