@@ -367,7 +367,8 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
   await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
   assert.ok(game.log.includes("Exited cleanly"), game.log.join("\n"));
 
-  await page.click("#again");
+  // Play again loads the page again: the test's screens go in once the new page is there.
+  await Promise.all([page.waitForNavigation({ timeout: patience * 1000 }), page.click("#again")]);
   await setScreen(page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
   await waitForScreen(page, "instructions", "the instructions screen again", { seconds: 30 });
   assert.deepEqual(game.errors, []);
