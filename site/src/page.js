@@ -183,20 +183,11 @@ const Module = {
 };
 
 /**
- * Whether the game shows a screen or has ended, rather than playing a series.
+ * Whether the game shows a screen or has ended, rather than playing a series; before it has
+ * shown anything, no series is on either.
  * @returns {boolean}
  */
-function betweenSeries() {
-  if (ended) return true;
-  if (screen !== undefined) return screen !== null;
-  // A game that has not told the page of a screen yet: the glue's own guess from its sleeps,
-  // taken until every build's glue calls Module.onScreen (then this goes); a game that cannot
-  // tell is taken to be between series.
-  /** @type {any} */
-  const glue = Module;
-  const guess = glue.meadowScreen;
-  return !guess || typeof guess.betweenSeries !== "function" || Boolean(guess.betweenSeries());
-}
+const betweenSeries = () => ended || screen !== null;
 
 showHistory(history);
 offerUpdates(betweenSeries);

@@ -232,16 +232,7 @@ describe("offline play and updates", { concurrency: true }, () => {
       const oldCaches = await page.evaluate(() => caches.keys());
       const scope = await scopeOf(page);
       assert.deepEqual(oldCaches, [cacheOf(old, scope)]);
-      // The game says whether a series is on once it can (Module.meadowScreen); until then the test
-      // tells the page, from the presses it makes.
-      const ownAnswer = await page.evaluate(() => typeof Module.meadowScreen?.betweenSeries === "function");
-      if (!ownAnswer) {
-        await page.evaluate(() => {
-          window.meadowTestPlaying = false;
-          Module.meadowScreen.betweenSeries = () => !window.meadowTestPlaying;
-        });
-      }
-      const playing = (on) => (ownAnswer ? null : page.evaluate((on) => (window.meadowTestPlaying = on), on));
+      // The game tells the page when a series is on (Module.onScreen): the offer waits for its end.
 
       // A server half-way through an update: the new worker, the old meadow.js. Nothing is taken.
       const oldScript = readFileSync(join(folder, "meadow.js"));
@@ -253,7 +244,6 @@ describe("offline play and updates", { concurrency: true }, () => {
       assert.deepEqual(await page.evaluate(() => caches.keys()), oldCaches);
 
       // The whole new build, written while a series is on.
-      await playing(true);
       const series = playSeries(page, delays, { seconds: patience });
       series.catch(() => {}); // told when awaited, unless a step before fails first
       await page.waitForFunction(() => window.meadowSeen.stamps.length >= 3, { timeout: patience * 1000 });
@@ -271,7 +261,6 @@ describe("offline play and updates", { concurrency: true }, () => {
       const results = (await series).map((trial) => trial.result);
       assert.ok(results.every((result) => Number.isInteger(result)), `results read off the score screen: ${results}`);
       if (during.presses < 6) assert.equal(during.offered, false, "offered during a series");
-      await playing(false);
       // What the page keeps by now: the series just played, where it keeps results.
       await page.waitForFunction(async () =>
         (await import(new URL("history.js", location.href).href)).history.records().length > 0,
