@@ -17,6 +17,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { compress, compressible } from "../scripts/serve-web.mjs";
 import { installHiding, launchBrowser, openAtInstructions, openGame, root, serve } from "../tests/web/browser.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "../tests/web/onset.mjs";
+import * as codes from "../site/src/codes.js";
 
 const site = process.argv[2];
 // The players' page beside a test site, as scripts/web serves it; the site itself where there is
@@ -210,8 +211,8 @@ async function processorShare(url, phase) {
   }
 }
 
-const escape = 750; // the result of a trial whose sheep ran off
-const falseStart = 999; // of a press the game took before the release
+// The result of a trial whose sheep ran off, and of a press the game took before the release.
+const { escapeTime: escape, falseStartTime: falseStart } = codes;
 
 // Each build's reactions, `count` trials or more: the result less what the page saw (key
 // timeStamp less the onset's animation frame), ms. The builds take turns a series at a time,
