@@ -6,6 +6,7 @@
 // script that reads the global Module) its Module, then loads it.
 import { history } from "./history.js";
 import { placesIn } from "./layout.js";
+import { median } from "./median.js";
 import { offerUpdates } from "./offline.js";
 import { showHistory } from "./panel.js";
 
@@ -151,6 +152,8 @@ const Module = {
   onRuntimeInitialized() {
     loading.hidden = true;
   },
+  // The page's one median, which the glue takes for the display's refresh rate.
+  median,
   /**
    * A screen shown ("instructions", "score", "credits"), or null once it is left.
    * @param {string | null} name

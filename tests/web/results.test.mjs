@@ -103,6 +103,9 @@ test("two series kept across a reload: the panel's figures and the CSV as the sc
   }));
   assert.deepEqual(got, wanted);
   assert.ok(rows.every((row) => row.version && row.browser && row.precision && row.date_time), JSON.stringify(rows[0]));
+  // The display's refresh rate from the series' animation frames: a headless browser's are 60 a
+  // second or so, though a busy machine spaces some out.
+  assert.ok(rows.every((row) => Number(row.refresh_hz) > 20 && Number(row.refresh_hz) < 250), JSON.stringify(rows[0]));
   assert.deepEqual(game.errors, []);
   await game.close();
 });
