@@ -28,8 +28,8 @@ const types = {
 
 // The compression rule, shared with bench/web.mjs's download figures: every file but a PNG, which
 // is compressed already, goes compressed at the smallest each coding makes (Brotli's quality 11
-// takes about 2 s for the wasm, gzip's level 9 a few ms; each file is compressed only once per
-// coding). The codings are in the order they are preferred: Brotli's is the smaller download.
+// takes about a second for the wasm, gzip's level 9 a few ms; each file is compressed only once
+// per coding). The codings are in the order they are preferred: Brotli's is the smaller download.
 export const compressible = (path) => extname(path) !== ".png";
 export const codings = ["br", "gzip"];
 const brotliAsync = promisify(brotliCompress);
@@ -38,11 +38,11 @@ export const compress = (body, coding) => coding === "br"
   ? brotliAsync(body, { params: { [zlib.BROTLI_PARAM_QUALITY]: 11, [zlib.BROTLI_PARAM_SIZE_HINT]: body.length } })
   : gzipAsync(body, { level: 9 });
 
-// The coding an Accept-Encoding header lets through, or null for the body as it is: of ours, the
-// one of the highest weight, Brotli on a tie; a coding's weight is its own entry's if it has one,
-// otherwise that of "*"; q=0 refuses. No header at all: the body goes as it is.
-function chosenCoding(header) {
-  if (header === undefined) return null;
+// The codings of ours that an Accept-Encoding header lets through, the highest weight first,
+// Brotli first on a tie; none: the body goes as it is. A coding's weight is its own entry's if it
+// has one, otherwise that of "*"; q=0 refuses. No header at all lets none through.
+function acceptedCodings(header) {
+  if (header === undefined) return [];
   const weights = new Map();
   for (const entry of header.split(",")) {
     const [name, ...parameters] = entry.split(";").map((part) => part.trim());
@@ -57,13 +57,8 @@ function chosenCoding(header) {
     const coding = name.toLowerCase() === "x-gzip" ? "gzip" : name.toLowerCase();
     weights.set(coding, Math.max(weights.get(coding) ?? 0, weight));
   }
-  let chosen = null;
-  let best = 0;
-  for (const coding of codings) {
-    const weight = weights.get(coding) ?? weights.get("*") ?? 0;
-    if (weight > best) [chosen, best] = [coding, weight];
-  }
-  return chosen;
+  const weight = (coding) => weights.get(coding) ?? weights.get("*") ?? 0;
+  return codings.filter((coding) => weight(coding) > 0).sort((a, b) => weight(b) - weight(a));
 }
 
 // Whether an If-None-Match header names `tag` (weak or strong alike, as a GET compares them), or is
@@ -113,7 +108,7 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
   const root = normalize(site + sep);
   // Per file: its version when read (device, inode, size, modification time), its bytes and,
   // once asked for, its bytes in each coding, all promises shared by the requests that come
-  // meanwhile.
+  // meanwhile, and the codings made so far.
   const cache = new Map();
   // Per connection: when every response begun on it has finished, so that a 400 for a
   // malformed request pipelined behind a good one goes after the good one's answer.
@@ -129,7 +124,7 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
       if (!stat.isFile()) return null;
       const known = cache.get(path);
       if (known?.version === version(stat)) return known;
-      const entry = { version: version(stat), body: handle.readFile(), coded: {}, tag: null };
+      const entry = { version: version(stat), body: handle.readFile(), coded: {}, made: new Set(), tag: null };
       cache.set(path, entry);
       // Unreadable, or changed while read: answered (or failed) once, not kept.
       const kept = await entry.body.then(async () => version(await handle.stat()) === entry.version, () => false);
@@ -138,6 +133,18 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
     } finally {
       await handle.close();
     }
+  }
+
+  // `entry`'s bytes in `coding`, made once; a failure is forgotten, so the next request tries again.
+  function coded(entry, coding) {
+    entry.coded[coding] ??= entry.body.then((body) => compressBody(body, coding)).then((bytes) => {
+      entry.made.add(coding);
+      return bytes;
+    }, (error) => {
+      delete entry.coded[coding];
+      throw error;
+    });
+    return entry.coded[coding];
   }
 
   async function respond(request, response) {
@@ -188,13 +195,16 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
       response.writeHead(304, kept).end();
       return;
     }
-    const coding = compressible(name) ? chosenCoding(request.headers["accept-encoding"]) : null;
+    const accepted = compressible(name) ? acceptedCodings(request.headers["accept-encoding"]) : [];
+    let coding = accepted[0];
+    // Until a file's Brotli is made, a browser that takes gzip too gets gzip, so that no visit
+    // waits for it; the requests after it get Brotli.
+    if (coding === "br" && !entry.made.has("br") && accepted.includes("gzip")) {
+      coded(entry, "br").catch(() => {}); // a failure is tried again by a later request
+      coding = "gzip";
+    }
     if (coding) {
-      entry.coded[coding] ??= compressBody(body, coding);
-      body = await entry.coded[coding].catch((error) => {
-        delete entry.coded[coding];
-        throw error;
-      });
+      body = await coded(entry, coding);
       headers["Content-Encoding"] = coding;
     }
     headers["Content-Length"] = body.length;
