@@ -2,7 +2,8 @@
 // Serves a built page (scripts/web-build's site folder) on 127.0.0.1, as any static web server
 // would, with two headers that make the page cross-origin isolated, so that performance.now()
 // and the game's clock tick in microseconds rather than 0.1 ms; the game runs without them too.
-// Compressible files go gzipped to a browser that accepts gzip, as most servers send them.
+// Compressible files go compressed to a browser that accepts it: Brotli where it is accepted (every
+// browser over HTTPS), gzip otherwise, as most servers send them.
 //
 // No request ends the server: one it cannot parse gets 400, a method other than GET and HEAD 405,
 // a path outside the site 404 (symbolic links included), and a fault while answering 500.
@@ -12,7 +13,7 @@ import { createServer } from "node:http";
 import { constants, promises as fs } from "node:fs";
 import { extname, join, normalize, sep } from "node:path";
 import { promisify } from "node:util";
-import { gzip } from "node:zlib";
+import { brotliCompress, constants as zlib, gzip } from "node:zlib";
 import { createHash } from "node:crypto";
 import { pathToFileURL } from "node:url";
 
@@ -25,16 +26,23 @@ const types = {
   ".webmanifest": "application/manifest+json",
 };
 
-// The gzip rule, shared with bench/web.mjs's download figures: every file but a PNG, which is
-// compressed already, goes gzipped at level 9 (the smallest; each file is compressed only once).
+// The compression rule, shared with bench/web.mjs's download figures: every file but a PNG, which
+// is compressed already, goes compressed at the smallest each coding makes (Brotli's quality 11
+// takes about a second for the wasm, gzip's level 9 a few ms; each file is compressed only once
+// per coding). The codings are in the order they are preferred: Brotli's is the smaller download.
 export const compressible = (path) => extname(path) !== ".png";
+export const codings = ["br", "gzip"];
+const brotliAsync = promisify(brotliCompress);
 const gzipAsync = promisify(gzip);
-export const compress = (body) => gzipAsync(body, { level: 9 });
+export const compress = (body, coding) => coding === "br"
+  ? brotliAsync(body, { params: { [zlib.BROTLI_PARAM_QUALITY]: 11, [zlib.BROTLI_PARAM_SIZE_HINT]: body.length } })
+  : gzipAsync(body, { level: 9 });
 
-// Whether an Accept-Encoding header lets gzip through: its own entry's weight if it has one,
-// otherwise that of "*"; q=0 refuses. No header at all: the body goes as it is.
-function acceptsGzip(header) {
-  if (header === undefined) return false;
+// The codings of ours that an Accept-Encoding header lets through, the highest weight first,
+// Brotli first on a tie; none: the body goes as it is. A coding's weight is its own entry's if it
+// has one, otherwise that of "*"; q=0 refuses. No header at all lets none through.
+function acceptedCodings(header) {
+  if (header === undefined) return [];
   const weights = new Map();
   for (const entry of header.split(",")) {
     const [name, ...parameters] = entry.split(";").map((part) => part.trim());
@@ -49,7 +57,8 @@ function acceptsGzip(header) {
     const coding = name.toLowerCase() === "x-gzip" ? "gzip" : name.toLowerCase();
     weights.set(coding, Math.max(weights.get(coding) ?? 0, weight));
   }
-  return (weights.get("gzip") ?? weights.get("*") ?? 0) > 0;
+  const weight = (coding) => weights.get(coding) ?? weights.get("*") ?? 0;
+  return codings.filter((coding) => weight(coding) > 0).sort((a, b) => weight(b) - weight(a));
 }
 
 // Whether an If-None-Match header names `tag` (weak or strong alike, as a GET compares them), or is
@@ -92,13 +101,14 @@ const isolation = {
   "Cross-Origin-Embedder-Policy": "require-corp",
 };
 
-// Starts serving `site`; resolves to { url, close() }. `compress` stands in for gzip in tests
-// that count compressions. `isolated: false` leaves out the two headers that make the page
+// Starts serving `site`; resolves to { url, close() }. `compress` stands in for the codings in
+// tests that count compressions. `isolated: false` leaves out the two headers that make the page
 // cross-origin isolated, as a plain static host does, to test the page there.
 export function serve(site, port = 0, { compress: compressBody = compress, isolated = true } = {}) {
   const root = normalize(site + sep);
   // Per file: its version when read (device, inode, size, modification time), its bytes and,
-  // once asked for, its gzipped bytes, both promises shared by the requests that come meanwhile.
+  // once asked for, its bytes in each coding, all promises shared by the requests that come
+  // meanwhile, and the codings made so far.
   const cache = new Map();
   // Per connection: when every response begun on it has finished, so that a 400 for a
   // malformed request pipelined behind a good one goes after the good one's answer.
@@ -114,7 +124,7 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
       if (!stat.isFile()) return null;
       const known = cache.get(path);
       if (known?.version === version(stat)) return known;
-      const entry = { version: version(stat), body: handle.readFile(), gzipped: null, tag: null };
+      const entry = { version: version(stat), body: handle.readFile(), coded: {}, made: new Set(), tag: null };
       cache.set(path, entry);
       // Unreadable, or changed while read: answered (or failed) once, not kept.
       const kept = await entry.body.then(async () => version(await handle.stat()) === entry.version, () => false);
@@ -123,6 +133,18 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
     } finally {
       await handle.close();
     }
+  }
+
+  // `entry`'s bytes in `coding`, made once; a failure is forgotten, so the next request tries again.
+  function coded(entry, coding) {
+    entry.coded[coding] ??= entry.body.then((body) => compressBody(body, coding)).then((bytes) => {
+      entry.made.add(coding);
+      return bytes;
+    }, (error) => {
+      delete entry.coded[coding];
+      throw error;
+    });
+    return entry.coded[coding];
   }
 
   async function respond(request, response) {
@@ -161,7 +183,7 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
     let body = await entry.body;
     // A validator, as common servers send one: a browser that has the file asks again with it and
     // gets 304 and no body when the file is the same (the service worker's install does so). The
-    // raw file's hash, so that the gzipped and the plain body share it.
+    // raw file's hash, so that the compressed and the plain bodies share it.
     entry.tag ??= `"${createHash("sha256").update(body).digest("base64url").slice(0, 27)}"`;
     headers.ETag = entry.tag;
     if (compressible(name)) headers.Vary = "Accept-Encoding";
@@ -173,15 +195,17 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
       response.writeHead(304, kept).end();
       return;
     }
-    if (compressible(name)) {
-      if (acceptsGzip(request.headers["accept-encoding"])) {
-        entry.gzipped ??= compressBody(body);
-        body = await entry.gzipped.catch((error) => {
-          entry.gzipped = null;
-          throw error;
-        });
-        headers["Content-Encoding"] = "gzip";
-      }
+    const accepted = compressible(name) ? acceptedCodings(request.headers["accept-encoding"]) : [];
+    let coding = accepted[0];
+    // Until a file's Brotli is made, a browser that takes gzip too gets gzip, so that no visit
+    // waits for it; the requests after it get Brotli.
+    if (coding === "br" && !entry.made.has("br") && accepted.includes("gzip")) {
+      coded(entry, "br").catch(() => {}); // a failure is tried again by a later request
+      coding = "gzip";
+    }
+    if (coding) {
+      body = await coded(entry, coding);
+      headers["Content-Encoding"] = coding;
     }
     headers["Content-Length"] = body.length;
     response.writeHead(200, headers).end(request.method === "HEAD" ? undefined : body);

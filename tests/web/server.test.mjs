@@ -17,14 +17,14 @@ import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { gunzipSync } from "node:zlib";
+import { brotliDecompressSync, gunzipSync } from "node:zlib";
 import { compress, serve } from "../../scripts/serve-web.mjs";
 
 const serverScript = fileURLToPath(new URL("../../scripts/serve-web.mjs", import.meta.url));
 
-// A small site beside files it must never give out: text that gzip shrinks, a PNG that it must
-// not touch, a link inside the site and one out of it, a FIFO and a folder named like pages, and
-// a sparse file too large to read.
+// A small site beside files it must never give out: text that Brotli and gzip shrink, a PNG that
+// they must not touch, a link inside the site and one out of it, a FIFO and a folder named like
+// pages, and a sparse file too large to read.
 const top = mkdtempSync(join(tmpdir(), "meadow-serve-"));
 const site = join(top, "site");
 const pages = {
@@ -119,9 +119,14 @@ const table = [
   ["an escape for a letter", get("/%69ndex.html"), 200, "index.html", null],
   ["absolute form, any host", get("http://elsewhere:1/page.js"), 200, "page.js", null],
   ["a link that stays inside", get("/in.js"), 200, "page.js", null],
-  ["the wasm, gzip accepted", get("/game.wasm", "Accept-Encoding: gzip, deflate, br"), 200, "game.wasm", "gzip"],
+  // Brotli once a file's is made, which a request for Brotli alone waits for; gzip meanwhile.
+  ["the wasm, first asked for as a browser over HTTPS asks", get("/game.wasm", "Accept-Encoding: gzip, deflate, br, zstd"), 200, "game.wasm", "gzip"],
+  ["the wasm, Brotli alone", get("/game.wasm", "Accept-Encoding: br"), 200, "game.wasm", "br"],
+  ["the wasm, as a browser over HTTPS asks", get("/game.wasm", "Accept-Encoding: gzip, deflate, br, zstd"), 200, "game.wasm", "br"],
+  ["the wasm, as a browser over HTTP asks", get("/game.wasm", "Accept-Encoding: gzip, deflate"), 200, "game.wasm", "gzip"],
   ["HEAD, gzip accepted", request("HEAD", "/game.data", "Accept-Encoding: gzip"), 200, "game.data", "gzip"],
-  ["a PNG, gzip accepted", get("/icons/32x32.png", "Accept-Encoding: gzip"), 200, "icons/32x32.png", null],
+  ["HEAD, Brotli accepted", request("HEAD", "/game.data", "Accept-Encoding: br"), 200, "game.data", "br"],
+  ["a PNG, both accepted", get("/icons/32x32.png", "Accept-Encoding: gzip, br"), 200, "icons/32x32.png", null],
   ["the web app manifest", get("/manifest.webmanifest", "Accept-Encoding: gzip"), 200, "manifest.webmanifest", "gzip"],
   // Accept-Encoding, weights and all.
   ["no Accept-Encoding", get("/page.js"), 200, "page.js", null],
@@ -129,14 +134,18 @@ const table = [
   ["gzip in capitals", get("/page.js", "Accept-Encoding: GZIP"), 200, "page.js", "gzip"],
   ["x-gzip, gzip's old name", get("/page.js", "Accept-Encoding: x-gzip"), 200, "page.js", "gzip"],
   ["gzip;q=0", get("/page.js", "Accept-Encoding: gzip;q=0"), 200, "page.js", null],
-  ["gzip ; Q=0.000", get("/page.js", "Accept-Encoding: br, gzip ; Q=0.000"), 200, "page.js", null],
+  ["gzip ; Q=0.000", get("/page.js", "Accept-Encoding: br;q=0, gzip ; Q=0.000"), 200, "page.js", null],
   ["gzip;q=0.001", get("/page.js", "Accept-Encoding: gzip;q=0.001"), 200, "page.js", "gzip"],
-  ["gzip below br", get("/page.js", "Accept-Encoding: br;q=1, gzip;q=0.1"), 200, "page.js", "gzip"],
-  ["*", get("/page.js", "Accept-Encoding: *"), 200, "page.js", "gzip"],
+  ["br in capitals", get("/page.js", "Accept-Encoding: BR"), 200, "page.js", "br"],
+  ["gzip below br", get("/page.js", "Accept-Encoding: br;q=1, gzip;q=0.1"), 200, "page.js", "br"],
+  ["br below gzip", get("/page.js", "Accept-Encoding: br;q=0.5, gzip"), 200, "page.js", "gzip"],
+  ["br;q=0", get("/page.js", "Accept-Encoding: gzip, br;q=0"), 200, "page.js", "gzip"],
+  ["*", get("/page.js", "Accept-Encoding: *"), 200, "page.js", "br"],
   ["*;q=0", get("/page.js", "Accept-Encoding: *;q=0"), 200, "page.js", null],
-  ["gzip refused before *", get("/page.js", "Accept-Encoding: gzip;q=0, *"), 200, "page.js", null],
-  ["gzip refused after *", get("/page.js", "Accept-Encoding: *, gzip;q=0"), 200, "page.js", null],
-  ["other codings only", get("/page.js", "Accept-Encoding: deflate, br, identity"), 200, "page.js", null],
+  ["gzip refused before *", get("/page.js", "Accept-Encoding: gzip;q=0, *"), 200, "page.js", "br"],
+  ["both refused after *", get("/page.js", "Accept-Encoding: *, gzip;q=0, br;q=0"), 200, "page.js", null],
+  ["gzip beside *, a lower weight", get("/page.js", "Accept-Encoding: gzip, *;q=0.5"), 200, "page.js", "gzip"],
+  ["other codings only", get("/page.js", "Accept-Encoding: deflate, zstd, identity"), 200, "page.js", null],
   // Requests that cannot be parsed.
   ["a lone %", get("/%"), 400],
   ["a bad escape", get("/%zz.js"), 400],
@@ -233,8 +242,9 @@ test("each request gets its status, its coding and its file's bytes; the server 
     const want = { status, coding: status === 200 ? coding : null, more: 0 };
     if (status === 405) [got.allow, want.allow] = [answer.headers.allow, "GET, HEAD"];
     if (status === 200) {
-      const sent = coding === "gzip" && got.coding === "gzip" && !head ? gunzipSync(answer.body) : answer.body;
-      const size = coding === "gzip" ? (await compress(file(name))).length : file(name).length;
+      const decode = { br: brotliDecompressSync, gzip: gunzipSync }[got.coding];
+      const sent = coding && got.coding === coding && !head ? decode(answer.body) : answer.body;
+      const size = coding ? (await compress(file(name), coding)).length : file(name).length;
       [got.length, want.length] = [Number(answer.headers["content-length"]), size];
       [got.body, want.body] = [head ? answer.body.length : sent.equals(file(name)), head ? 0 : true];
       [got.isolated, want.isolated] = [answer.headers["cross-origin-embedder-policy"] + " " +
@@ -267,40 +277,43 @@ test("a malformed request pipelined behind a good one is answered after it", asy
   await assertAlive();
 });
 
-test("each file is gzipped once, and again only when it changes", async () => {
-  const gzipped = [];
+test("each file is compressed once per coding, and again only when it changes", async () => {
+  const compressed = [];
   const local = await serve(site, 0, {
-    compress: (body) => {
-      gzipped.push(body.length);
-      return compress(body);
+    compress: (body, coding) => {
+      compressed.push(`${coding} ${body.length}`);
+      return compress(body, coding);
     },
   });
-  const fetchGzip = async (path, method = "GET") => {
-    const answer = await fetch(local.url + path, { method, headers: { "Accept-Encoding": "gzip" } });
+  const fetchCoded = async (path, { method = "GET", coding = "gzip" } = {}) => {
+    const answer = await fetch(local.url + path, { method, headers: { "Accept-Encoding": coding } });
     assert.equal(answer.status, 200);
-    return Buffer.from(await answer.arrayBuffer()); // fetch has gunzipped it
+    return Buffer.from(await answer.arrayBuffer()); // fetch has decoded it
   };
   try {
-    // Requests one after the other, and at the same time; a HEAD needs the size too.
-    for (let k = 0; k < 3; ++k) await fetchGzip("game.data");
-    await fetchGzip("game.data", "HEAD");
-    const together = await Promise.all([1, 2, 3, 4].map(() => fetchGzip("game.wasm")));
+    // Requests one after the other, and at the same time; a HEAD needs the size too; each coding
+    // on its own.
+    for (let k = 0; k < 3; ++k) await fetchCoded("game.data");
+    await fetchCoded("game.data", { method: "HEAD" });
+    for (let k = 0; k < 2; ++k) assert.ok((await fetchCoded("game.data", { coding: "br" })).equals(file("game.data")));
+    const together = await Promise.all([1, 2, 3, 4].map(() => fetchCoded("game.wasm")));
     assert.ok(together.every((body) => body.equals(file("game.wasm"))));
-    // No gzip asked for, nothing gzipped.
+    // No coding asked for, nothing compressed.
     await fetch(local.url + "page.js", { headers: { "Accept-Encoding": "identity" } });
-    assert.deepEqual(gzipped.sort((a, b) => a - b), [file("game.data").length, file("game.wasm").length]);
+    const data = file("game.data").length;
+    assert.deepEqual(compressed.sort(), [`br ${data}`, `gzip ${data}`, `gzip ${file("game.wasm").length}`]);
 
-    // A new size, then the same size with a new time: each time the new bytes, gzipped anew.
+    // A new size, then the same size with a new time: each time the new bytes, compressed anew.
     const changed = join(site, "game.data");
     const longer = "fresh data ".repeat(3000);
     writeFileSync(changed, longer);
-    assert.equal((await fetchGzip("game.data")).toString(), longer);
+    assert.equal((await fetchCoded("game.data")).toString(), longer);
     const same = "FRESH DATA ".repeat(3000);
     writeFileSync(changed, same);
     const { mtime } = statSync(changed);
     utimesSync(changed, mtime, new Date(mtime.getTime() + 5000));
-    assert.equal((await fetchGzip("game.data")).toString(), same);
-    assert.equal(gzipped.length, 4, `gzipped sizes ${gzipped}`);
+    assert.equal((await fetchCoded("game.data")).toString(), same);
+    assert.equal(compressed.length, 5, `compressed: ${compressed}`);
   } finally {
     writeFileSync(join(site, "game.data"), pages["game.data"]);
     await local.close();
@@ -336,7 +349,7 @@ test("a file asked for again with its tag gets 304 and no body, no length, the s
       };
       assert.deepEqual(got, { status, tag, body: status === 304 ? 0 : true, length: null }, `If-None-Match: ${given}`);
     }
-    // The same tag gzipped or not; a changed file another.
+    // The same tag compressed or not; a changed file another.
     assert.equal((await fetch(local.url + path, { headers: { "Accept-Encoding": "identity" } })).headers.get("etag"), tag);
     writeFileSync(changed, "<!doctype html><title>another build</title>\n");
     const after = await ask(path, { "If-None-Match": tag });
