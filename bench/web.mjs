@@ -1,4 +1,5 @@
-// The web build's figures for docs/PERFORMANCE.md (bench/run web): download size, start time,
+// The web build's figures for docs/PERFORMANCE.md (bench/run web): download size (of this build's
+// players' page and, given OTHER_SITE, of the other build's), start time,
 // frames per second of the game's loop for each way of yielding to the browser, how late a page
 // timer fires meanwhile, the delay from a key event's own time stamp to the game's reading of
 // the press, and reactions as the player sees them: each result against the time from the
@@ -14,9 +15,10 @@
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { compress, compressible } from "../scripts/serve-web.mjs";
+import { codings, compress, compressible } from "../scripts/serve-web.mjs";
 import { installHiding, launchBrowser, openAtInstructions, openGame, root, serve } from "../tests/web/browser.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "../tests/web/onset.mjs";
+import * as codes from "../site/src/codes.js";
 
 const site = process.argv[2];
 // The players' page beside a test site, as scripts/web serves it; the site itself where there is
@@ -43,24 +45,26 @@ const median = (values) => {
 const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(q * values.length))];
 const fixed = (value, digits = 2) => value.toFixed(digits);
 
-// As scripts/serve-web.mjs sends them to a browser that accepts gzip.
-async function downloadSize() {
-  console.log("-- download: every file of the site, which the page and its service worker load, as sent gzipped and raw");
-  let raw = 0;
-  let gzipped = 0;
+// Every file of a site as scripts/serve-web.mjs sends it: to a browser that accepts Brotli
+// (Chromium and Firefox, over HTTPS and to 127.0.0.1), and gzipped, beside.
+async function downloadSize(name, folder) {
+  console.log(`-- download of ${name} (${folder}): every file of the site, which the page and its service worker load,` +
+    " as sent raw, gzipped and with Brotli");
+  const totals = { raw: 0, gzip: 0, br: 0 };
   // The worker keeps every file for offline play, the icons of each size among them. A first visit
   // fetches the page's files twice: the page's own requests, then the worker's, which pass by the
   // HTTP cache so that what it keeps is one build; later visits fetch only sw.js, to compare.
-  const files = readdirSync(site, { recursive: true }).filter((name) => statSync(join(site, name)).isFile());
-  for (const name of files.sort()) {
-    const body = readFileSync(join(site, name));
-    const sent = compressible(name) ? (await compress(body)).length : body.length;
-    raw += body.length;
-    gzipped += sent;
-    console.log(`${name.padEnd(22)} ${String(body.length).padStart(9)} B raw ${String(sent).padStart(9)} B sent`);
+  const files = readdirSync(folder, { recursive: true }).filter((file) => statSync(join(folder, file)).isFile());
+  const column = (bytes) => String(bytes).padStart(9);
+  for (const file of files.sort()) {
+    const body = readFileSync(join(folder, file));
+    const sizes = { raw: body.length };
+    for (const coding of codings) sizes[coding] = compressible(file) ? (await compress(body, coding)).length : body.length;
+    for (const key of Object.keys(totals)) totals[key] += sizes[key];
+    console.log(`${file.padEnd(22)} ${column(sizes.raw)} B raw ${column(sizes.gzip)} B gzip ${column(sizes.br)} B Brotli`);
   }
-  console.log(`${"total".padEnd(22)} ${String(raw).padStart(9)} B raw ${String(gzipped).padStart(9)} B sent` +
-    ` (${fixed(gzipped / 1048576, 3)} MiB)`);
+  console.log(`${"total".padEnd(22)} ${column(totals.raw)} B raw ${column(totals.gzip)} B gzip ${column(totals.br)} B Brotli` +
+    ` (${fixed(totals.gzip / 1e6, 3)} MB gzip, ${fixed(totals.br / 1e6, 3)} MB Brotli)`);
 }
 
 // Navigation to the first flip that shows the instructions, ms on the page's clock (which starts
@@ -210,8 +214,8 @@ async function processorShare(url, phase) {
   }
 }
 
-const escape = 750; // the result of a trial whose sheep ran off
-const falseStart = 999; // of a press the game took before the release
+// The result of a trial whose sheep ran off, and of a press the game took before the release.
+const { escapeTime: escape, falseStartTime: falseStart } = codes;
 
 // Each build's reactions, `count` trials or more: the result less what the page saw (key
 // timeStamp less the onset's animation frame), ms. The builds take turns a series at a time,
@@ -246,7 +250,11 @@ const other = otherSite ? await serve(otherSite) : null;
 const browser = await launchBrowser();
 try {
   console.log(`${await browser.version()}, page at ${server.url}`);
-  if (running("download")) await downloadSize();
+  // What players download: the players' pages.
+  if (running("download")) {
+    await downloadSize("this", playersSite(site));
+    if (otherSite) await downloadSize(otherName, playersSite(otherSite));
+  }
 
   if (running("start")) {
     const starts = [];

@@ -40,7 +40,8 @@ LAUNCHER_PACKAGES=(libsdl1.2-compat x11-xserver-utils x11-utils)
 # What the tests, the end-to-end runs, the data generator and the benchmarks need on top; clang
 # and its runtime libraries (libFuzzer) build the fuzz targets; SDL 1.2's compatibility layer over
 # SDL 2, installed beside classic SDL 1.2, is the second SDL the suite runs on; shellcheck,
-# clang-format and clang-tidy check the scripts and the C++ sources; Xlib with DAMAGE, XTEST and MIT-SHM builds
+# clang-format and clang-tidy check the scripts and the C++ sources, node (with npm, ensure_npm)
+# runs ESLint and TypeScript's checker from site/'s lockfile; Xlib with DAMAGE, XTEST and MIT-SHM builds
 # the benchmark's X-side observer of reactions; SDL 2's headers build the end-to-end tests'
 # virtual pad, which reaches the SDL 2 under the layer (nothing links SDL 2); PostgreSQL 15, which
 # the server's tests start a private cluster of.
@@ -48,7 +49,7 @@ TEST_PACKAGES=(postgresql-15 libgtest-dev libbenchmark-dev xvfb xdotool x11-apps
     libx11-dev libxdamage-dev libxtst-dev libxext-dev
     python3 python3-pil python3-numpy python3-xlib fonts-dejavu-core
     clang-14 libclang-rt-14-dev libsdl1.2-compat shellcheck clang-format-14 clang-tidy-14
-    libsdl2-dev)
+    libsdl2-dev nodejs)
 
 # What the 32-bit ARM stage of scripts/test needs: the armel cross compiler, qemu to run its
 # programs, and debootstrap to fetch the armel sysroot (see scripts/armel-sysroot).

@@ -5,7 +5,7 @@
 
 Writes OUT_DIR/NNxNN.png (default: packaging/icons/) for the hicolor sizes 16
 to 256 the Debian package installs, and WEB_OUT_DIR/NNxNN.png (default:
-src/platform/web/icons/) at 192 and 512 px for the web app manifest, which
+site/icons/) at 192 and 512 px for the web app manifest, which
 installing the page asks for; the page's favicons are the hicolor ones.  The
 web icons are not maskable: the sheep fills the square well past the central
 circle (80 % of the width) that a launcher's mask keeps, and the corners are
@@ -116,7 +116,7 @@ def main(argv):
     # Both folders or neither: a run into a scratch folder never writes into the tree.
     out, web_out = argv[1:] if len(argv) == 3 else (
         os.path.join(here, "..", "packaging", "icons"),
-        os.path.join(here, "..", "src", "platform", "web", "icons"))
+        os.path.join(here, "..", "site", "icons"))
     generate(out)
     generate(web_out, WEB_SIZES)
     return 0

@@ -1,7 +1,6 @@
 #include "BitmapFont.h"
 
 #include <climits>
-#include <fstream>
 
 #include "PictureLoader.h"
 
@@ -16,10 +15,13 @@ BitmapFont::BitmapFont(const char *imageFile, const char *widthFile)
     : glyphSheet(loadPicture(imageFile, PictureFormat::WindowsBitmap)) {
     SDL_SetColorKey(glyphSheet, SDL_SRCCOLORKEY | SDL_RLEACCEL,
                     SDL_MapRGB(SDL_GetVideoSurface()->format, 0, 0, 0));
-    std::ifstream file(widthFile, std::ios::binary);
-    file.read(reinterpret_cast<char *>(widths), sizeof widths);
+    // Through SDL's files, as every other data file: no C++ streams, whose locales would weigh
+    // more than the whole game in the browser's download.
+    SDL_RWops *file = SDL_RWFromFile(widthFile, "rb");
+    const bool whole = file != nullptr && SDL_RWread(file, widths, sizeof widths, 1) == 1;
+    if (file != nullptr) SDL_RWclose(file);
     // A short file would leave a mix of real and missing widths; a fixed pitch is better.
-    if (!file) {
+    if (!whole) {
         for (Uint8 &width : widths) width = fallbackWidth;
     }
 }

@@ -22,8 +22,7 @@ class Result {
     PGresult *get() const { return result_; }
     int rows() const { return PQntuples(result_); }
     std::string text(int row, int column) const {
-        return std::string(PQgetvalue(result_, row, column),
-                           std::size_t(PQgetlength(result_, row, column)));
+        return {PQgetvalue(result_, row, column), std::size_t(PQgetlength(result_, row, column))};
     }
     bool null(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
     std::int64_t number(int row, int column) const { return std::stoll(text(row, column)); }

@@ -216,13 +216,11 @@ Reply RoomsApi::answer(const Request &request) {
     const char *allow = nullptr;
     if (segments.size() == 1)
         allow = "GET, DELETE";
-    else if (segments.size() == 2 && what == "series")
+    else if (segments.size() == 2 && (what == "series" || what == "close"))
         allow = "POST";
     else if (segments.size() == 2 &&
              (what == "trials.csv" || what == "trials.json" || what == "events"))
         allow = "GET";
-    else if (segments.size() == 2 && what == "close")
-        allow = "POST";
     else if (segments.size() == 3 && what == "series")
         allow = "DELETE";
     if (allow == nullptr)

@@ -23,7 +23,7 @@ std::string text(const json &object, const char *name, std::size_t most, std::st
         error = std::string("\"") + name + "\" must be text";
         return {};
     }
-    const std::string value = found->get<std::string>();
+    std::string value = found->get<std::string>();
     if (characterCount(value) > most) {
         error =
             std::string("\"") + name + "\" is longer than " + std::to_string(most) + " characters";
@@ -117,12 +117,12 @@ std::optional<Trial> trial(const json &value, int number, std::string &error) {
         return std::nullopt;
     }
     if (out.kind != "reaction" && out.kind != "false start" && out.kind != "escape") {
-        error = where + "\"kind\" must be \"reaction\", \"false start\" or \"escape\"";
+        error = where + R"("kind" must be "reaction", "false start" or "escape")";
         return std::nullopt;
     }
     if (out.input != "key" && out.input != "mouse" && out.input != "touch" && out.input != "pad" &&
         out.input != "none") {
-        error = where + "\"input\" must be \"key\", \"mouse\", \"touch\", \"pad\" or \"none\"";
+        error = where + R"("input" must be "key", "mouse", "touch", "pad" or "none")";
         return std::nullopt;
     }
     const auto hidden = value.find("hidden_or_lost_focus");

@@ -95,9 +95,9 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments) {
         } else if (const auto found = numberFlags().find(flag); found != numberFlags().end()) {
             const auto number = wholeNumber(value, found->second.low, found->second.high);
             if (!number) {
-                parsed.error = flag + " takes a whole number from " +
-                               std::to_string(found->second.low) + " to " +
-                               std::to_string(found->second.high) + ", not " + value;
+                parsed.error = flag;
+                parsed.error += " takes a whole number from " + std::to_string(found->second.low);
+                parsed.error += " to " + std::to_string(found->second.high) + ", not " + value;
                 return parsed;
             }
             found->second.set(settings, *number);

@@ -153,12 +153,12 @@ std::optional<std::string> requestedPath(const std::string &target) {
             if (segments.empty()) return std::string("..");
             segments.pop_back();
         }
-        if (last) segments.push_back("");
+        if (last) segments.emplace_back("");
     }
     std::string path;
     for (const std::string &segment : segments) path += "/" + segment;
     if (path.empty()) path = "/";
-    const auto decoded = percentDecoded(path);
+    auto decoded = percentDecoded(path);
     if (!decoded || decoded->find('\0') != std::string::npos || !validUtf8(*decoded))
         return std::nullopt;
     return decoded;

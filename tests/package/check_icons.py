@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks on the committed icons, the desktop's in packaging/icons/ and the web app's in
-src/platform/web/icons/; exits 1 naming each icon that fails.
+site/icons/; exits 1 naming each icon that fails.
 
     check_icons.py regenerate_identical   what tools/icons.py makes today, byte for byte, at
                                           every size it makes
@@ -22,7 +22,7 @@ sys.dont_write_bytecode = True  # leave no caches in the source tree
 
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 # Each folder of committed icons, in the order tools/icons.py takes them.
-COMMITTED = (os.path.join(REPO, "packaging", "icons"), os.path.join(REPO, "src", "platform", "web", "icons"))
+COMMITTED = (os.path.join(REPO, "packaging", "icons"), os.path.join(REPO, "site", "icons"))
 sys.path.insert(0, os.path.join(REPO, "tools"))
 
 import icons  # noqa: E402

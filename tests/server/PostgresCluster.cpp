@@ -23,6 +23,7 @@ void runAs(const std::vector<std::string> &words) {
     if (geteuid() == 0) all = {"/usr/sbin/runuser", "-u", "nobody", "--"};
     all.insert(all.end(), words.begin(), words.end());
     std::vector<char *> argv;
+    argv.reserve(all.size() + 1);
     for (std::string &word : all) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t child = fork();

@@ -155,7 +155,7 @@ TEST_P(Rooms, AnswersEachRequestInTurnAsTheTableSays) {
         if (row.key == Key::Host) headers = bearer(room.hostKey);
         if (row.key == Key::Wrong) headers = bearer(std::string(43, 'A'));
         if (row.key == Key::OtherRooms) headers = bearer(other.hostKey);
-        if (!row.body.empty()) headers.push_back("Content-Type: application/json");
+        if (!row.body.empty()) headers.emplace_back("Content-Type: application/json");
         const Answer answer =
             call(server.port(), row.method, filled(row.target, values), row.body, headers);
         EXPECT_EQ(answer.status, row.status) << row.what << ": " << answer.body;
@@ -204,11 +204,11 @@ TEST_P(Rooms, RefusesEveryBadSeriesAndLeavesTheStoreAsItWas) {
                   .status,
               201);
     const std::string before = storeSnapshot(server.databaseUrl());
-    const auto trial = [](int k, const char *field, json value) {
+    const auto trial = [](int k, const char *field, const json &value) {
         return seriesWith([=](json &s) { s["trials"][k][field] = value; });
     };
     std::string deep = "1";
-    for (int k = 0; k < 40; ++k) deep = "[" + deep + "]";
+    for (int k = 0; k < 40; ++k) deep.insert(0, "[").append("]");
     struct Row {
         const char *what;
         std::string body;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "PostgresCluster.h"
 
@@ -31,11 +32,11 @@ TemporaryFolder::~TemporaryFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-TestServer::TestServer(Limits limits, std::string url, bool isolated, std::int64_t startMs,
+TestServer::TestServer(Limits limits, const std::string &url, bool isolated, std::int64_t startMs,
                        std::string tlsCertificate, std::string tlsKey)
     : nowMs(startMs) {
-    settings_.tlsCertificate = tlsCertificate;
-    settings_.tlsKey = tlsKey;
+    settings_.tlsCertificate = std::move(tlsCertificate);
+    settings_.tlsKey = std::move(tlsKey);
     site_ = folder_.path() + "/site";
     std::filesystem::create_directories(site_);
     std::ofstream(site_ + "/index.html") << "<!doctype html><title>meadow</title>\n";
@@ -108,7 +109,7 @@ Answer call(unsigned short port, const std::string &method, const std::string &t
 Answer postJson(unsigned short port, const std::string &target, const std::string &body,
                 const std::vector<std::string> &headers, const std::string &from) {
     std::vector<std::string> all = headers;
-    all.push_back("Content-Type: application/json");
+    all.emplace_back("Content-Type: application/json");
     return call(port, "POST", target, body, all, from);
 }
 

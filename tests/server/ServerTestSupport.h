@@ -34,7 +34,7 @@ class TemporaryFolder {
 class TestServer {
   public:
     // With `tlsCertificate` and `tlsKey` (PEM files) it serves HTTPS.
-    explicit TestServer(Limits limits = Limits{}, std::string url = "", bool isolated = true,
+    explicit TestServer(Limits limits = Limits{}, const std::string &url = "", bool isolated = true,
                         std::int64_t startMs = 1'800'000'000'000, std::string tlsCertificate = "",
                         std::string tlsKey = "");
     ~TestServer();

@@ -201,12 +201,64 @@ export async function launchBrowser() {
 export const largestFactor = (size, scale) =>
   Math.floor(Math.min((size.width * scale) / 320, (size.height * scale) / 240) + 1e-9);
 
-// The room the game has in a window of `size` (CSS pixels): all of it, or less the results
-// panel's 320 px where the page put the panel beside the game.
-export const roomBesideResults = (size, beside) => (beside ? { ...size, width: size.width - 320 } : size);
-export const resultsBeside = (page) =>
-  page.evaluate(() => document.getElementById("results")?.className === "beside");
-export const gameRoom = async (page, size) => roomBesideResults(size, await resultsBeside(page));
+// Where the game goes in a window of `size` (CSS pixels) at `scale` with no note, worked out here
+// rather than read from the page: the results panel (320 px) beside the game where the game keeps
+// three quarters of the size it has alone and both fit, else below; the game the largest whole
+// factor in its room.
+export function expectedPlaces(size, scale) {
+  const alone = largestFactor(size, scale);
+  const besidePanel = largestFactor({ ...size, width: size.width - 320 }, scale);
+  const beside = 4 * besidePanel >= 3 * alone && (320 * besidePanel) / scale + 320 <= size.width + 1e-6;
+  return { beside, factor: beside ? besidePanel : alone };
+}
+
+// In the page: the boxes of the canvas, the results panel and the note (null when hidden), page
+// coordinates in CSS pixels, and what bounds them.
+export const pageBoxes = (page) => page.evaluate(() => {
+  const box = (id) => {
+    const element = document.getElementById(id);
+    if (element.hidden) return null;
+    const { left, top, right, bottom } = element.getBoundingClientRect();
+    return { left: left + scrollX, top: top + scrollY, right: right + scrollX, bottom: bottom + scrollY };
+  };
+  return {
+    canvas: box("canvas"), panel: box("results"), note: box("tap-note"), ratio: devicePixelRatio,
+    innerWidth, innerHeight, scrollWidth: document.documentElement.scrollWidth,
+    scrollHeight: document.documentElement.scrollHeight,
+  };
+});
+
+// Within a tenth of a CSS pixel: the page's layout rounds to 1/64.
+const apart = (a, b) =>
+  a.right <= b.left + 0.1 || b.right <= a.left + 0.1 || a.bottom <= b.top + 0.1 || b.bottom <= a.top + 0.1;
+const whole = (value) => Math.abs(value - Math.round(value)) < 0.05;
+
+// What is wrong with the boxes `shown` (pageBoxes) of a window of `size` at `scale`, a line each;
+// with `want` (expectedPlaces) the game's factor and the panel's side too.
+export function layoutFaults(shown, size, want = null) {
+  const { canvas, panel, note, ratio } = shown;
+  const faults = [];
+  if (!apart(canvas, panel)) faults.push("the panel over the canvas");
+  if (note && !apart(note, panel)) faults.push("the panel over the note");
+  if (canvas.left < -0.1 || canvas.top < -0.1 || canvas.right > size.width + 0.1 || canvas.bottom > size.height + 0.1) {
+    faults.push("the canvas not whole in the window");
+  }
+  if (panel.left < -0.1 || panel.right > size.width + 0.1 || shown.scrollWidth > size.width) {
+    faults.push("the panel wider than the window");
+  }
+  if (shown.scrollHeight + 1 < panel.bottom) faults.push("the panel's end out of the page's reach");
+  const factor = ((canvas.right - canvas.left) * ratio) / 320;
+  if (!whole(factor) || !whole(canvas.left * ratio) || !whole(canvas.top * ratio)) {
+    faults.push(`the canvas not on whole device pixels: ${factor} per game pixel at ${canvas.left * ratio},${canvas.top * ratio}`);
+  }
+  const beside = panel.left >= canvas.right - 0.1 && panel.top < canvas.bottom;
+  const below = panel.top >= canvas.bottom - 0.1;
+  if (!beside && !below) faults.push("the panel neither beside the game nor below it");
+  if (size.height > size.width && !below) faults.push("upright, the panel not below the game");
+  if (want && Math.round(factor) !== want.factor) faults.push(`${factor} device pixels per game pixel, not ${want.factor}`);
+  if (want && beside !== want.beside) faults.push(`the panel ${beside ? "beside" : "below"}, not ${want.beside ? "beside" : "below"}`);
+  return faults;
+}
 
 // A new size for the page's viewport, CSS pixels, at the scale it has.
 export const resize = (page, size) => page.setViewport({ ...page.viewport(), ...size });

@@ -1,42 +1,17 @@
-// The page's history (src/platform/web/page/history.js) without a browser: the script as it
-// ships, run in a context of its own with a user agent, a clock and no IndexedDB, for what it
-// reads from the browser (the browser's name, the timer's step) and the best average's rule.
+// The page's history without a browser: its modules as they ship (site/src), imported here, for
+// what a record says of the browser (its name, the timer's step), the best average's rule, the
+// exports, and the page's history where the browser has no IndexedDB.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { createContext, runInContext } from "node:vm";
+import { series, siteModule } from "./fixtures.mjs";
 
-const page = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "src", "platform", "web", "page");
-const script = readFileSync(join(page, "history.js"), "utf8");
+const { browserName, timerStep } = await import(siteModule("probes.js"));
+const { recordOf } = await import(siteModule("record.js"));
+const { stats } = await import(siteModule("stats.js"));
+const { csv, json } = await import(siteModule("export.js"));
 
-// window.meadowHistory in a page with `userAgent` whose performance.now() moves by `step` ms at
-// each call (0: it never moves), cross-origin isolated or not.
-function history({ userAgent = "", step = 0.1, isolated = false } = {}) {
-  let now = 1000;
-  const context = createContext({
-    navigator: { userAgent },
-    performance: { now: () => (now += step) },
-    crossOriginIsolated: isolated,
-    console: { ...console, warn: () => {} }, // what it says of a series it refuses
-  });
-  context.window = context;
-  runInContext(script, context);
-  return context.meadowHistory;
-}
-
-function series(results, { flagged = false } = {}) {
-  return {
-    results,
-    average: Math.trunc(results.reduce((a, b) => a + b) / 5),
-    trials: results.map((result) => ({
-      result, kind: result === 999 ? "false start" : result === 750 ? "escape" : "reaction",
-      input: result === 750 ? "none" : "key", hidden: false, lostFocus: flagged,
-    })),
-    refreshHz: 60, hidden: false, lostFocus: flagged, startedAt: 0, endedAt: 20000,
-  };
-}
+// What the probes saw of the browser, as a record keeps it.
+const played = { browser: "Chrome 131", precision: "isolated", timerStepMs: 0.005 };
 
 const agents = [
   ["Chromium on Linux", "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0.0.0 Safari/537.36", "Chrome 156"],
@@ -53,23 +28,15 @@ const agents = [
   ["one it does not know, cut short", `SomeBrowser ${"x".repeat(100)}`, `SomeBrowser ${"x".repeat(48)}`],
 ];
 
-test("the record names the browser by its user agent, and the timer's step and isolation", async () => {
-  for (const [what, userAgent, name] of agents) {
-    const kept = history({ userAgent });
-    await kept.ready;
-    const record = await kept.add(series([200, 210, 220, 230, 240]));
-    assert.equal(record.browser, name, what);
+test("the record names the browser by its user agent, and the timer's step and isolation", () => {
+  for (const [what, userAgent, name] of agents) assert.equal(browserName(userAgent), name, what);
+  for (const [step, stepMs] of [[0.005, 0.005], [0.1, 0.1], [1, 1], [100 / 6, 16.7], [0, null]]) {
+    let now = 1000;
+    assert.equal(timerStep(() => (now += step)), stepMs, `a step of ${step} ms`);
   }
-  for (const [step, isolated, precision, stepMs] of [
-    [0.005, true, "isolated", 0.005],
-    [0.1, false, "not isolated", 0.1],
-    [1, false, "not isolated", 1],
-    [100 / 6, false, "not isolated", 16.7],
-    [0, false, "not isolated", null],
-  ]) {
-    const kept = history({ step, isolated });
-    const record = await kept.add(series([200, 210, 220, 230, 240]));
-    assert.deepEqual([record.precision, record.timerStepMs], [precision, stepMs], `a step of ${step} ms`);
+  for (const precision of ["isolated", "not isolated"]) {
+    const record = recordOf(series([200, 210, 220, 230, 240]), { ...played, precision }, "abc");
+    assert.equal(record.precision, precision);
   }
 });
 
@@ -83,26 +50,54 @@ const bests = [
     series([240, 240, 240, 240, 240]), series([260, 260, 260, 260, 260])], 240],
 ];
 
-test("the best average is the lowest of series in full view with a reaction", async () => {
-  for (const [what, played, best] of bests) {
-    const kept = history();
-    for (const one of played) await kept.add(one);
-    assert.equal(kept.stats().bestAverage, best, what);
+test("the best average is the lowest of series in full view with a reaction", () => {
+  for (const [what, given, best] of bests) {
+    const records = given.map((one) => recordOf(one, played, "abc"));
+    assert.equal(stats(records).bestAverage, best, what);
   }
 });
 
+test("what the game hands over that is no series makes no record", () => {
+  const good = series([200, 210, 220, 230, 240]);
+  for (const wrong of [null, "series", { ...good, results: [200] }, { ...good, average: "200" }]) {
+    assert.equal(recordOf(wrong, played, "abc"), null, JSON.stringify(wrong));
+  }
+});
+
+// What the page takes from outside: a browser it does not know (kept as the user agent says it)
+// with a comma and quotes, and the build's version with a line break, each with a leading sign.
+test("the CSV and the JSON keep a text from being taken for a formula, quoted where it must be", () => {
+  const agent = '=HYPERLINK("http://x"), Browser';
+  const version = "-2+3\nnext";
+  const record = recordOf(series([312, 999, 287, 750, 301]), { ...played, browser: agent }, version);
+  const [header, first] = csv([record]).split("\r\n");
+  assert.equal(header, "series,trial,result_ms,kind,input,date_time,refresh_hz,browser,precision,hidden_or_lost_focus,version");
+  assert.equal(first, `1,1,312,reaction,key,${record.at},60,"'=HYPERLINK(""http://x""), Browser",isolated (0.005 ms),no,"'-2+3\nnext"`);
+  const rows = JSON.parse(json([record]));
+  assert.equal(rows.length, 5);
+  assert.equal(rows[0].browser, agent);
+  assert.equal(rows[3].version, version);
+});
+
 test("without IndexedDB the series are shown until the page closes and the status says why", async () => {
-  const kept = history();
+  const { history: kept } = await import(siteModule("history.js"));
   await kept.ready;
   assert.deepEqual({ ...kept.status() }, {
     kept: false, persistent: null, message: "Results cannot be kept on this device: this browser has no storage for them.",
   });
   // What the game hands over that is no series is not kept.
-  for (const wrong of [null, "series", { ...series([200, 210, 220, 230, 240]), results: [200] }]) {
-    assert.equal(await kept.add(wrong), null);
+  const warn = console.warn;
+  console.warn = () => {}; // what it says of a series it refuses
+  try {
+    for (const wrong of [null, "series", { ...series([200, 210, 220, 230, 240]), results: [200] }]) {
+      assert.equal(await kept.add(wrong), null);
+    }
+  } finally {
+    console.warn = warn;
   }
   await kept.add(series([200, 210, 220, 230, 240]));
   assert.equal(kept.records().length, 1);
+  assert.equal(kept.records()[0].version, "unknown", "the version of a page no build stamped");
   await kept.clear();
   assert.equal(kept.records().length, 0);
 });

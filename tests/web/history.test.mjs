@@ -1,4 +1,4 @@
-// The page's history of series (src/platform/web/page/history.js) in Debian's headless Chromium or
+// The page's history of series (site/src/history.js) in Debian's headless Chromium or
 // Firefox ESR (MEADOW_BROWSER): series handed to Module.onSeries as the game hands them over, kept
 // in IndexedDB across reloads, exported as CSV and JSON, damaged and foreign records set aside,
 // and a page whose storage is blocked, missing or full that plays all the same. The page from
@@ -9,6 +9,7 @@ import { accessSync, constants } from "node:fs";
 import { join } from "node:path";
 import { engine, openAtInstructions, openGame, servedInBrowser } from "./browser.mjs";
 import { parseCsv } from "./csv.mjs";
+import { kindOf, series } from "./fixtures.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 if (!site) throw new Error("MEADOW_WEB_SITE is not set: it names the built page's folder (scripts/web-build prints it)");
@@ -16,37 +17,36 @@ accessSync(join(site, "index.html"), constants.R_OK);
 
 const served = servedInBrowser(site);
 
-// A series as the game hands it over: five results (999 a false start, 750 an escape), the
-// average as the score screen shows it (the sum over 5, truncated); `hiddenTrial` and
-// `blurredTrial` name a trial (0 to 4) played hidden or out of focus, `hidden` the series alone.
-let clock = Date.UTC(2026, 11, 24, 9, 0, 0);
-function series(results, { hiddenTrial = -1, blurredTrial = -1, hidden = false, refreshHz = 60, inputs = [] } = {}) {
-  const trials = results.map((result, i) => {
-    const kind = result === 999 ? "false start" : result === 750 ? "escape" : "reaction";
-    return {
-      result, kind, input: kind === "escape" ? "none" : inputs[i] ?? "key",
-      hidden: i === hiddenTrial, lostFocus: i === blurredTrial,
-    };
-  });
-  clock += 60000;
-  return {
-    results, average: Math.trunc(results.reduce((a, b) => a + b) / 5), trials, refreshHz,
-    hidden: hidden || hiddenTrial >= 0, lostFocus: blurredTrial >= 0, startedAt: clock - 20000, endedAt: clock,
-  };
-}
-
-// In the page: once the history is loaded.
-const ready = (page) => page.evaluate(() => window.meadowHistory.ready.then(() => true));
+// In the page: once the history is loaded (the page's own module, history.js, imported again is
+// the same module).
+const ready = (page) => page.evaluate(async () => {
+  const { history } = await import(new URL("history.js", location.href).href);
+  await history.ready;
+  return true;
+});
 const addAll = (page, list) => page.evaluate(async (list) => {
   const added = [];
   for (const one of list) added.push(await Module.onSeries(one));
   return added;
 }, list);
-const history = (page) => page.evaluate(() => ({
-  records: meadowHistory.records(), stats: meadowHistory.stats(), status: meadowHistory.status(),
-  setAside: meadowHistory.setAside(), csv: meadowHistory.csv(), json: meadowHistory.json(),
-}));
+const history = (page) => page.evaluate(async () => {
+  const { history } = await import(new URL("history.js", location.href).href);
+  return {
+    records: history.records(), stats: history.stats(), status: history.status(),
+    setAside: history.setAside(), csv: history.csv(), json: history.json(),
+  };
+});
+const clear = (page) => page.evaluate(async () => {
+  const { history } = await import(new URL("history.js", location.href).href);
+  await history.clear();
+});
+// The build's version, as the site's stamping wrote it.
+const buildVersion = (page) =>
+  page.evaluate(async () => (await import(new URL("build-info.js", location.href).href)).version);
+// Once the game has loaded: a page left while its wasm still downloads has that fetch fail, which
+// emscripten's glue leaves unhandled (Firefox reports it as the page's error).
 const reload = async (page) => {
+  await page.waitForFunction(() => document.getElementById("loading").hidden, { timeout: 30000 });
   await page.reload();
   await ready(page);
 };
@@ -84,7 +84,8 @@ test("series are kept across a reload, with the best, the median of the last ten
     assert.ok([true, false, null].includes(after.status.persistent), `persistent: ${after.status.persistent}`);
     assert.deepEqual(after.setAside, []);
 
-    const build = await page.evaluate(() => (window.meadowBuild || {}).version || "unknown");
+    const build = await buildVersion(page);
+    assert.match(build, /^[0-9a-f]{12}$/, "the stamped build's version");
     const browserName = engine === "firefox" ? /^Firefox \d+$/ : /^Chrome \d+$/;
     after.records.forEach((record, i) => {
       const given = played[i];
@@ -112,12 +113,12 @@ test("series are kept across a reload, with the best, the median of the last ten
       averages: played.map((given) => ({
         at: new Date(given.endedAt).toISOString(), average: given.average, flagged: given.hidden || given.lostFocus,
       })),
-      reactions: played.flatMap((given) => given.results.filter((result) => result !== 999 && result !== 750)),
+      reactions: played.flatMap((given) => given.results.filter((result) => kindOf(result) === "reaction")),
       falseStarts: 7,
       escapes: 6,
     });
 
-    await page.evaluate(() => meadowHistory.clear());
+    await clear(page);
     await reload(page);
     const cleared = await history(page);
     assert.deepEqual(cleared.records, []);
@@ -137,20 +138,17 @@ test("series are kept across a reload, with the best, the median of the last ten
 
 test("the CSV and the JSON give every trial back, text quoted and kept from being taken for a formula", async () => {
   // What the page takes from outside: a browser it does not know (kept as the user agent says it)
-  // with a comma and quotes, and the build's version with a line break, each with a leading sign.
+  // with a comma and quotes and a leading sign. (A version that needs quoting: history-logic.)
   const agent = '=HYPERLINK("http://x"), Browser';
-  const version = "-2+3\nnext";
-  const pretend = (agent, version) => {
+  const pretend = (agent) => {
     Object.defineProperty(Navigator.prototype, "userAgent", { configurable: true, get: () => agent });
-    Object.defineProperty(window, "meadowBuild", { configurable: true, get: () => ({ version }), set() {} });
   };
   // As text, with its arguments in it: evaluateOnNewDocument passes none on both engines.
-  const game = await openGame(served.browser, served.url, {
-    init: `(${pretend})(${JSON.stringify(agent)}, ${JSON.stringify(version)});`,
-  });
+  const game = await openGame(served.browser, served.url, { init: `(${pretend})(${JSON.stringify(agent)});` });
   const { page, errors } = game;
   try {
     await ready(page);
+    const version = await buildVersion(page);
     const played = [
       series([312, 999, 287, 750, 301], { hiddenTrial: 1, refreshHz: 59.94, inputs: ["key", "mouse", "touch"] }),
       series([250, 260, 270, 280, 290], { blurredTrial: 4, refreshHz: null, inputs: ["pad", "pad", "key", "touch", "mouse"] }),
@@ -175,7 +173,7 @@ test("the CSV and the JSON give every trial back, text quoted and kept from bein
       assert.deepEqual(row, [
         String(want.series), String(want.trial), String(want.result_ms), want.kind, want.input, want.date_time,
         want.refresh_hz === null ? "" : String(want.refresh_hz), `'${agent}`, want.precision,
-        want.hidden_or_lost_focus ? "yes" : "no", `'${version}`,
+        want.hidden_or_lost_focus ? "yes" : "no", version,
       ], `row ${i + 1}`);
     });
     assert.deepEqual(errors, []);
@@ -291,7 +289,7 @@ test("damaged and foreign records are set aside untouched, the others kept, thro
     await check("after an upgrade and a reload", [220, 517, 320, 420]);
 
     // Clearing the history deletes what the page reads and leaves what it set aside.
-    await page.evaluate(() => meadowHistory.clear());
+    await clear(page);
     await reload(page);
     await check("after clearing", []);
     assert.deepEqual(errors, []);

@@ -11,7 +11,8 @@ import { createHash } from "node:crypto";
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { dataDir, launchBrowser, openGame, readBmp565, root, serve, setScreen, waitForScreen } from "./browser.mjs";
+import { dataDir, launchBrowser, openGame, readBmp565, serve, setScreen, waitForScreen } from "./browser.mjs";
+import { siteSource } from "./fixtures.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
@@ -34,10 +35,15 @@ function copySite(name) {
 
 // build-info.js and sw.js for `folder` as it is now, as the build makes them.
 function stamp(folder) {
-  execFileSync("cmake", [`-DSITE=${folder}`, `-DWORKER=${join(root, "src", "platform", "web", "page", "sw.js.in")}`,
-    "-P", join(root, "src", "platform", "web", "stamp-site.cmake")]);
+  execFileSync("cmake", [`-DSITE=${folder}`, `-DWORKER=${join(siteSource, "sw.js")}`,
+    "-P", join(siteSource, "stamp-site.cmake")]);
 }
-const versionOf = (folder) => /version: "(\w+)"/.exec(readFileSync(join(folder, "build-info.js"), "utf8"))[1];
+const versionOf = (folder) => /version = "(\w+)"/.exec(readFileSync(join(folder, "build-info.js"), "utf8"))[1];
+// The cache that keeps build `version` of the site at `scope` (the worker's registration's).
+const cacheOf = (version, scope) => `meadow-${version} ${scope}`;
+// In the page: the build it runs, by its own module.
+const pageVersion = async () => (await import(new URL("build-info.js", location.href).href)).version;
+const scopeOf = (page) => page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).scope);
 
 // Every file in `folder`, by its path in the site, with its SHA-256.
 const hashes = (folder) => Object.fromEntries(readdirSync(folder, { recursive: true, withFileTypes: true })
@@ -58,15 +64,15 @@ function nextBuild(folder) {
 // In the page: once its service worker is active and controls it.
 const controlled = () => navigator.serviceWorker.controller?.state === "activated";
 
-// The page served from `folder` (`options` as serve's) in a browser of its own, once its worker
+// The page served from `folder` (`options` as serve's, and the page's `path` in it) in a browser of its own, once its worker
 // controls it; `body(page, server)` runs, then the browser and the server close. A browser for
 // each test lets the tests run at once, most of their time spent waiting for sheep: a browser
 // draws only the tab in front.
-async function opened(folder, options, body, pageOptions = {}) {
+async function opened(folder, { path = "", ...options }, body, pageOptions = {}) {
   const server = await serve(folder, 0, options);
   const browser = await launchBrowser();
   try {
-    const { page } = await openGame(browser, server.url, { init: readableCanvas, ...pageOptions });
+    const { page } = await openGame(browser, server.url + path, { init: readableCanvas, ...pageOptions });
     await page.waitForFunction(controlled, { timeout: patience * 1000 });
     await body(page, server);
   } finally {
@@ -94,7 +100,7 @@ const pngSize = (bytes) => `${bytes.readUInt32BE(16)}x${bytes.readUInt32BE(20)}`
 // In the page: every record of every store in the database "meadow" (history.js's), with a record
 // of its own put in first where there is none, as on a page that keeps no results.
 async function database() {
-  await window.meadowHistory?.ready;
+  await (await import(new URL("history.js", location.href).href)).history.ready;
   const request = (r) => new Promise((resolve, reject) => {
     r.onsuccess = () => resolve(r.result);
     r.onerror = () => reject(r.error);
@@ -158,7 +164,8 @@ async function pageState() {
   const registration = await navigator.serviceWorker.getRegistration();
   const offer = document.getElementById("update");
   const screen = Object.keys(window.meadowScreens ?? {}).find((name) => window.meadowDiffering(name, null) === 0);
-  return { version: window.meadowBuild?.version, offered: !offer.hidden, visibility: getComputedStyle(offer).visibility,
+  const version = await import(new URL("build-info.js", location.href).href).then((build) => build.version, () => null);
+  return { version, offered: !offer.hidden, visibility: getComputedStyle(offer).visibility,
     disabled: offer.querySelector("button").disabled, focus: document.activeElement?.id || document.activeElement?.tagName,
     controller: navigator.serviceWorker.controller?.state, waiting: registration?.waiting?.state,
     active: registration?.active?.state, screen: screen ?? "another" };
@@ -179,8 +186,8 @@ async function takeOffer(page, next, input) {
   try {
     await pressOffer[input](page);
     await reloaded;
-    await page.waitForFunction((next) => window.meadowBuild?.version === next &&
-      navigator.serviceWorker.controller?.state === "activated", { timeout: patience * 1000 }, next);
+    await page.waitForFunction(async (next) => navigator.serviceWorker.controller?.state === "activated" &&
+      (await import(new URL("build-info.js", location.href).href)).version === next, { timeout: patience * 1000 }, next);
   } catch (error) {
     const after = await page.evaluate(pageState).catch((why) => String(why));
     throw new Error(`the offer's button did not take the first press (${input}) onto build ${next}: ` +
@@ -223,17 +230,9 @@ describe("offline play and updates", { concurrency: true }, () => {
       const old = versionOf(folder);
       await atInstructions(page);
       const oldCaches = await page.evaluate(() => caches.keys());
-      assert.deepEqual(oldCaches, [`meadow-${old}`]);
-      // The game says whether a series is on once it can (Module.meadowScreen); until then the test
-      // tells the page, from the presses it makes.
-      const ownAnswer = await page.evaluate(() => typeof Module.meadowScreen?.betweenSeries === "function");
-      if (!ownAnswer) {
-        await page.evaluate(() => {
-          window.meadowTestPlaying = false;
-          Module.meadowScreen.betweenSeries = () => !window.meadowTestPlaying;
-        });
-      }
-      const playing = (on) => (ownAnswer ? null : page.evaluate((on) => (window.meadowTestPlaying = on), on));
+      const scope = await scopeOf(page);
+      assert.deepEqual(oldCaches, [cacheOf(old, scope)]);
+      // The game tells the page when a series is on (Module.onScreen): the offer waits for its end.
 
       // A server half-way through an update: the new worker, the old meadow.js. Nothing is taken.
       const oldScript = readFileSync(join(folder, "meadow.js"));
@@ -245,7 +244,6 @@ describe("offline play and updates", { concurrency: true }, () => {
       assert.deepEqual(await page.evaluate(() => caches.keys()), oldCaches);
 
       // The whole new build, written while a series is on.
-      await playing(true);
       const series = playSeries(page, delays, { seconds: patience });
       series.catch(() => {}); // told when awaited, unless a step before fails first
       await page.waitForFunction(() => window.meadowSeen.stamps.length >= 3, { timeout: patience * 1000 });
@@ -263,14 +261,14 @@ describe("offline play and updates", { concurrency: true }, () => {
       const results = (await series).map((trial) => trial.result);
       assert.ok(results.every((result) => Number.isInteger(result)), `results read off the score screen: ${results}`);
       if (during.presses < 6) assert.equal(during.offered, false, "offered during a series");
-      await playing(false);
       // What the page keeps by now: the series just played, where it keeps results.
-      await page.waitForFunction(() => !window.meadowHistory || window.meadowHistory.records().length > 0,
-        { timeout: patience * 1000 });
+      await page.waitForFunction(async () =>
+        (await import(new URL("history.js", location.href).href)).history.records().length > 0,
+      { timeout: patience * 1000 });
       const kept = await page.evaluate(database);
       assert.ok(Object.values(kept).some(({ keys }) => keys.length > 0), JSON.stringify(kept));
-      assert.equal(await page.evaluate(() => window.meadowBuild.version), old);
-      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), [`meadow-${next}`, `meadow-${old}`].sort());
+      assert.equal(await page.evaluate(pageVersion), old);
+      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), [cacheOf(next, scope), cacheOf(old, scope)].sort());
 
       await page.waitForSelector("#update", { visible: true, timeout: patience * 1000 });
       assert.match(await page.$eval("#update", (offer) => offer.textContent), /A new version is ready/);
@@ -285,8 +283,8 @@ describe("offline play and updates", { concurrency: true }, () => {
       await takeOffer(page, next, "mouse");
 
       // Every file the page gets is the new build's, from the new build's cache alone.
-      assert.equal(await page.evaluate(() => window.meadowBuild.version), next);
-      assert.deepEqual(await page.evaluate(() => caches.keys()), [`meadow-${next}`]);
+      assert.equal(await page.evaluate(pageVersion), next);
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [cacheOf(next, scope)]);
       const want = hashes(folder);
       const got = await page.evaluate(async (paths) => {
         const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
@@ -310,4 +308,36 @@ describe("offline play and updates", { concurrency: true }, () => {
       }, { touch: input === "touch" });
     });
   }
+
+  test("two copies of the site on one origin each keep their own builds and play offline", () => {
+    // /meadow/ and /meadow-beta/ of one server, the second a build of its own.
+    const origin = join(work, "origin");
+    const copies = { meadow: join(origin, "meadow"), "meadow-beta": join(origin, "meadow-beta") };
+    for (const folder of Object.values(copies)) cpSync(site, folder, { recursive: true });
+    writeFileSync(join(copies["meadow-beta"], "meadow.js"),
+      Buffer.concat([readFileSync(join(site, "meadow.js")), Buffer.from("\n// the beta\n")]));
+    stamp(copies["meadow-beta"]);
+    const versions = Object.fromEntries(Object.entries(copies).map(([name, folder]) => [name, versionOf(folder)]));
+    assert.notEqual(versions.meadow, versions["meadow-beta"]);
+    return opened(origin, { path: "meadow/" }, async (page, server) => {
+      const scopes = { meadow: await scopeOf(page) };
+      // The second copy visited, in the same browser: its worker keeps its build beside the first's.
+      await page.goto(server.url + "meadow-beta/");
+      await page.waitForFunction(controlled, { timeout: patience * 1000 });
+      scopes["meadow-beta"] = await scopeOf(page);
+      assert.deepEqual(scopes, { meadow: server.url + "meadow/", "meadow-beta": server.url + "meadow-beta/" });
+      const both = Object.keys(copies).map((name) => cacheOf(versions[name], scopes[name])).sort();
+      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), both);
+
+      // With the server gone each copy loads and plays from its own cache, as its own build.
+      await server.close();
+      for (const name of ["meadow", "meadow-beta"]) {
+        await page.goto(server.url + name + "/");
+        await atInstructions(page);
+        assert.equal(await page.evaluate(pageVersion), versions[name], name);
+        await playWhole(page);
+      }
+      assert.deepEqual((await page.evaluate(() => caches.keys())).sort(), both);
+    });
+  });
 });

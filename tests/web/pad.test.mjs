@@ -11,6 +11,7 @@ import {
   canvas565, dataDir, openAtInstructions, readBmp565, readFirstResult, servedInBrowser, setScreen,
   waitForScreen,
 } from "./browser.mjs";
+import { kindOf } from "./fixtures.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 if (!site) throw new Error("MEADOW_WEB_SITE is not set: it names the built page's folder (scripts/web-build prints it)");
@@ -226,7 +227,7 @@ test("a pad in the standard layout, connected after the page has loaded, plays b
     results.push(await firstResult(page));
   }
   for (const result of results) {
-    assert.ok(result !== null && result < 750, `a caught sheep's reaction, not an escape or a false start: ${results}`);
+    assert.ok(result !== null && kindOf(result) === "reaction", `a caught sheep's reaction, not an escape or a false start: ${results}`);
   }
 
   // The centre button leaves the score screen, Back quits the trial, the right stick click leaves

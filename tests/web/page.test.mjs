@@ -10,9 +10,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  dataDir, gameRoom, keptScreen, largestFactor, openAtInstructions, readBmp565, readFirstResult, resize,
+  dataDir, expectedPlaces, keptScreen, openAtInstructions, readBmp565, readFirstResult, resize,
   servedInBrowser, setScreen, waitForScreen, width,
 } from "./browser.mjs";
+import { escapeTime, falseStartTime, kindOf } from "./fixtures.mjs";
 import { watchRunningSheep } from "./onset.mjs";
 
 // What the tests take from outside, each named when it is missing rather than failing later on an
@@ -320,7 +321,7 @@ async function catchFirstSheep(page, shown, delay, by, attempts = 5) {
     // next trial; a false start there is a fault.
     const first = readFirstResult(await scoreScreen(page, 90));
     tried.push({ outcome, first, seen, stamp: await page.evaluate(() => window.meadowWatch.presses.at(-1)) });
-    assert.equal(first, 750, `the first trial was no escape: ${JSON.stringify(tried)}`);
+    assert.equal(first, escapeTime, `the first trial was no escape: ${JSON.stringify(tried)}`);
   }
   throw new Error(`no sheep caught in ${attempts} series: ${JSON.stringify(tried)}`);
 }
@@ -337,8 +338,8 @@ async function reactionSeries(page, shown, delay, by) {
 
 test("a whole game: instructions, false starts, escapes, credits, Play again", async () => {
   const game = await openWithScreens({
-    fiveFalseStarts: desktop("score", 999, 999, 999, 999, 999),
-    fiveEscapes: desktop("score", 750, 750, 750, 750, 750),
+    fiveFalseStarts: desktop("score", ...Array(5).fill(falseStartTime)),
+    fiveEscapes: desktop("score", ...Array(5).fill(escapeTime)),
     credits: readBmp565(join(dataDir, "credits.bmp")).rgb565,
   });
   const { page } = game;
@@ -366,7 +367,8 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
   await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
   assert.ok(game.log.includes("Exited cleanly"), game.log.join("\n"));
 
-  await page.click("#again");
+  // Play again loads the page again: the test's screens go in once the new page is there.
+  await Promise.all([page.waitForNavigation({ timeout: patience * 1000 }), page.click("#again")]);
   await setScreen(page, "instructions", readBmp565(join(dataDir, "instructions.bmp")).rgb565);
   await waitForScreen(page, "instructions", "the instructions screen again", { seconds: 30 });
   assert.deepEqual(game.errors, []);
@@ -376,15 +378,16 @@ test("a whole game: instructions, false starts, escapes, credits, Play again", a
 // What ended each trial of every series the page kept, as its history says (history.js).
 const inputs = { key: "key", click: "mouse", tap: "touch" };
 const keptInputs = (page) => page.evaluate(async () => {
-  await window.meadowHistory.ready;
-  return window.meadowHistory.records().map((record) => record.trials.map((trial) => trial.input));
+  const { history } = await import(new URL("history.js", location.href).href);
+  await history.ready;
+  return history.records().map((record) => record.trials.map((trial) => trial.input));
 });
 
 // Each result is the time from the sheep's start to the press, within startToPress's bounds.
 function checkReactions(rows) {
   const table = JSON.stringify(rows, null, 1);
   for (const row of rows) {
-    assert.ok(row.result !== null && row.result !== 750 && row.result !== 999,
+    assert.ok(row.result !== null && kindOf(row.result) === "reaction",
       `a reaction, not an escape or a false start:\n${table}`);
     assert.ok(row.stamp - row.seen > row.delay - 1, `a press sooner than asked:\n${table}`);
     assert.ok(row.result >= row.shortest && row.result <= row.longest,
@@ -392,43 +395,44 @@ function checkReactions(rows) {
   }
 }
 
-test("presses by key and mouse button at known delays after a sheep bolts score from its picture to their stamps", async () => {
-  const game = await openWithScreens({});
-  const { page } = game;
-  await watchGame(page);
-  let shown = "instructions";
-  const rows = [];
-  // One reaction a series, the first trial's: later trials have sleepers right of the herd. The
-  // sheep runs off within 0.3 s of its start: the delays leave the page's input time to come.
-  // tests/web/timing.test.mjs times key presses to the millisecond from the canvas.
-  for (const [delay, by] of [[0, "key"], [40, "click"], [80, "key"], [20, "key"], [60, "click"]]) {
-    rows.push(await reactionSeries(page, shown, delay, by));
-    shown = "score";
-  }
-  checkReactions(rows);
-  // Each series was played by one kind of press, which the page keeps with every trial; a series
-  // that came before a caught sheep began with an escape, ended by none.
-  const played = (await keptInputs(page)).filter((series) => series[0] !== "none");
-  assert.deepEqual(played, rows.map(({ by }) => Array(5).fill(inputs[by])));
-  assert.deepEqual(game.errors, []);
-  await game.close();
-});
+// Presses at known delays after a sheep bolts, a series each from the screen before: one
+// reaction a series, the first trial's (later trials have sleepers right of the herd). The sheep
+// runs off within 0.3 s of its start: the delays leave the page's input time to come.
+// tests/web/timing.test.mjs times key presses to the millisecond from the canvas. On a touch
+// screen a tap also leaves the score and the credits.
+const pressed = [
+  { by: "key and mouse button", touch: false, series: [[0, "key"], [40, "click"], [80, "key"], [20, "key"], [60, "click"]] },
+  { by: "tap on a touch screen", touch: true, series: [[40, "tap"]], leaves: presses.tap },
+];
 
-test("a tap on a touchscreen reacts in a trial and leaves the instructions, the score and the credits", async () => {
-  const game = await openWithScreens({ credits: readBmp565(join(dataDir, "credits.bmp")).rgb565 }, { touch: true });
-  const { page } = game;
-  await watchGame(page);
-  const row = await reactionSeries(page, "instructions", 40, "tap");
-  checkReactions([row]);
-  assert.deepEqual((await keptInputs(page)).at(-1), Array(5).fill("touch"));
-  await leaveScreen(page, "score", presses.tap);
-  await page.keyboard.press("Escape");
-  await waitForScreen(page, "credits", "the credits");
-  await presses.tap(page);
-  await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
-  assert.deepEqual(game.errors, []);
-  await game.close();
-});
+for (const { by: what, touch, series, leaves } of pressed) {
+  test(`presses by ${what} at known delays after a sheep bolts score from its picture to their stamps` +
+    (leaves ? "; a tap leaves the score and the credits" : ""), async () => {
+    const game = await openWithScreens(leaves ? { credits: readBmp565(join(dataDir, "credits.bmp")).rgb565 } : {}, { touch });
+    const { page } = game;
+    await watchGame(page);
+    let shown = "instructions";
+    const rows = [];
+    for (const [delay, by] of series) {
+      rows.push(await reactionSeries(page, shown, delay, by));
+      shown = "score";
+    }
+    checkReactions(rows);
+    // Each series was played by one kind of press, which the page keeps with every trial; a series
+    // that came before a caught sheep began with an escape, ended by none.
+    const played = (await keptInputs(page)).filter((kept) => kept[0] !== "none");
+    assert.deepEqual(played, rows.map(({ by }) => Array(5).fill(inputs[by])));
+    if (leaves) {
+      await leaveScreen(page, "score", leaves);
+      await page.keyboard.press("Escape");
+      await waitForScreen(page, "credits", "the credits");
+      await leaves(page);
+      await page.waitForSelector("#again", { visible: true, timeout: patience * 1000 });
+    }
+    assert.deepEqual(game.errors, []);
+    await game.close();
+  });
+}
 
 test("the game reads each press in the browser's next animation frame, by key, mouse button and tap", async () => {
   const game = await openWithScreens({}, { touch: true });
@@ -644,10 +648,10 @@ test("the page gets timers and animation frames during a trial, plays without so
   const size = () => page.evaluate(() => [document.getElementById("canvas").style.width,
     document.getElementById("canvas").style.height].join(" x "));
   const shownAt = (factor) => `${320 * factor}px x ${240 * factor}px`;
-  assert.equal(await size(), shownAt(largestFactor(await gameRoom(page, { width: 1280, height: 1000 }), 1)));
+  assert.equal(await size(), shownAt(expectedPlaces({ width: 1280, height: 1000 }, 1).factor));
   await resize(page, { width: 700, height: 500 });
   await page.waitForFunction(() => document.getElementById("canvas").style.width === "640px");
-  assert.equal(await size(), shownAt(largestFactor(await gameRoom(page, { width: 700, height: 500 }), 1)));
+  assert.equal(await size(), shownAt(expectedPlaces({ width: 700, height: 500 }, 1).factor));
   assert.deepEqual(game.errors, []);
   await game.close();
 });

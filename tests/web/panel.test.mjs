@@ -1,15 +1,16 @@
-// The results panel (page/panel.js, placed by page.js) in Debian's headless Chromium or Firefox
+// The results panel (site/src/panel.js, placed by page.js) in Debian's headless Chromium or Firefox
 // ESR (MEADOW_BROWSER, browser.mjs), on the page from MEADOW_WEB_SITE: beside or below the game and
 // never over it, the game in whole device pixels; the figures and charts of a history of two
-// series (a stand-in for history.js's window.meadowHistory) and of the page's own history; its
+// series (a stand-in for the page's history, history.js) and of the page's own history; its
 // buttons, which never take Space from the game. Screenshots go to MEADOW_SCREENSHOTS (build-web/screenshots by default).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  largestFactor, openAtInstructions, resize, roomBesideResults, root, servedInBrowser, waitForScreen,
+  layoutFaults, openAtInstructions, pageBoxes, root, servedInBrowser, waitForScreen,
 } from "./browser.mjs";
+import { series } from "./fixtures.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
@@ -43,9 +44,9 @@ const none = {
   },
 };
 
-// In the page, before its scripts: window.meadowHistory as history.js's API has it, over `state`,
-// in place of history.js's, counting the calls of its downloads and clear; each download the page
-// starts counted in meadowDownloads and kept from the disk.
+// In the page, before its scripts: a history as history.js's has it, over `state`, for the panel
+// to show in place of the page's own (openPanel), counting the calls of its downloads and clear;
+// each download the page starts counted in meadowDownloads and kept from the disk.
 function installHistory(state, empty) {
   const listeners = [];
   const calls = { csv: 0, json: 0, clear: 0 };
@@ -71,10 +72,12 @@ function installHistory(state, empty) {
       changed();
       return Promise.resolve();
     },
-    onChange: (listener) => listeners.push(listener),
+    onChange: (listener) => {
+      listeners.push(listener);
+      return () => listeners.splice(listeners.indexOf(listener), 1);
+    },
   };
-  // In place of the page's own, which comes later and is set aside.
-  Object.defineProperty(window, "meadowHistory", { get: () => history, set: () => {} });
+  window.meadowStubHistory = history;
   window.meadowDownloads = [];
   addEventListener("click", (event) => {
     if (event.target instanceof HTMLAnchorElement && event.target.download) {
@@ -85,92 +88,24 @@ function installHistory(state, empty) {
 }
 const withHistory = (state) => `(${installHistory})(${JSON.stringify(state)}, ${JSON.stringify(none)})`;
 
-const openPanel = (options, state = twoSeries, more = "") =>
-  openAtInstructions(served.browser, served.url, { init: withHistory(state) + more, ...options });
-
-// The boxes of the canvas, the panel and the note (null when hidden), page coordinates in CSS
-// pixels, and what bounds them.
-const layout = (page) => page.evaluate(() => {
-  const box = (id) => {
-    const element = document.getElementById(id);
-    if (element.hidden) return null;
-    const { left, top, right, bottom } = element.getBoundingClientRect();
-    return { left: left + scrollX, top: top + scrollY, right: right + scrollX, bottom: bottom + scrollY };
-  };
-  return {
-    canvas: box("canvas"), panel: box("results"), note: box("tap-note"), ratio: devicePixelRatio,
-    beside: document.getElementById("results").className === "beside",
-    innerWidth, innerHeight, scrollWidth: document.documentElement.scrollWidth,
-    scrollHeight: document.documentElement.scrollHeight,
-  };
-});
-
-// Within a tenth of a CSS pixel: the page's layout rounds to 1/64.
-const apart = (a, b) =>
-  a.right <= b.left + 0.1 || b.right <= a.left + 0.1 || a.bottom <= b.top + 0.1 || b.bottom <= a.top + 0.1;
-const whole = (value) => Math.abs(value - Math.round(value)) < 0.05;
-
-// What is wrong with the layout of `shown` at `size` and `scale`, a line each.
-function layoutFaults(shown, size, scale, { touch = false } = {}) {
-  const { canvas, panel, note, ratio } = shown;
-  const faults = [];
-  if (!apart(canvas, panel)) faults.push("the panel over the canvas");
-  if (note && !apart(note, panel)) faults.push("the panel over the note");
-  if (canvas.left < -0.1 || canvas.top < -0.1 || canvas.right > size.width + 0.1 || canvas.bottom > size.height + 0.1) {
-    faults.push("the canvas not whole in the window");
-  }
-  if (panel.left < -0.1 || panel.right > size.width + 0.1 || shown.scrollWidth > size.width) {
-    faults.push("the panel wider than the window");
-  }
-  if (shown.scrollHeight + 1 < panel.bottom) faults.push("the panel's end out of the page's reach");
-  const factor = ((canvas.right - canvas.left) * ratio) / 320;
-  if (!whole(factor) || !whole(canvas.left * ratio) || !whole(canvas.top * ratio)) {
-    faults.push(`the canvas not on whole device pixels: ${factor} per game pixel at ${canvas.left * ratio},${canvas.top * ratio}`);
-  }
-  // Where the mouse plays, the game as large as its room allows, beside the panel or alone.
-  const room = roomBesideResults(size, shown.beside);
-  if (!touch && Math.round(factor) !== largestFactor(room, scale)) {
-    faults.push(`${factor} device pixels per game pixel, the largest that fits ${largestFactor(room, scale)}`);
-  }
-  if (shown.beside && !(panel.left >= canvas.right - 0.1 && panel.top < canvas.bottom)) {
-    faults.push("said beside, the panel not beside the game");
-  }
-  // A wide window shows both: the game keeps three quarters of its size or more beside the panel.
-  const wide = (size.width === 1920 && size.height === 1080) || (size.width === 1280 && scale === 1);
-  if (wide && !shown.beside) faults.push("a wide window, the panel not beside the game");
-  if (size.height > size.width && panel.top < canvas.bottom) faults.push("upright, the panel not below the game");
-  return faults;
+// The page at the instructions, its panel showing the history over `state` (panel.js's
+// showHistory, which the page calls with its own).
+async function openPanel(options, state = twoSeries, more = "") {
+  const game = await openAtInstructions(served.browser, served.url, { init: withHistory(state) + more, ...options });
+  await game.page.evaluate(async () =>
+    (await import(new URL("panel.js", location.href).href)).showHistory(window.meadowStubHistory));
+  return game;
 }
 
-const sizes = [
-  { width: 390, height: 844 }, // a phone upright
-  { width: 844, height: 390 }, // and held sideways
-  { width: 1280, height: 1000 }, // a laptop's browser window
-  { width: 1920, height: 1080 }, // a desktop's
-];
-
-// One page a scale, resized between sizes: the page places the panel again on each resize.
-test("the panel beside or below the game, never over it, the game on whole device pixels", async () => {
+// A phone's touch screen, where the note that a tap plays takes room too (every window and scale
+// without one: scale.test.mjs's sweep).
+test("on a phone's touch screen the panel is beside or below the game and the note, never over them", async () => {
   const failures = [];
-  for (const scale of [1, 1.25, 1.5, 2]) {
-    const game = await openPanel({ scale, size: sizes[0] });
-    for (const size of sizes) {
-      await resize(game.page, size);
-      await game.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      const shown = await layout(game.page);
-      for (const fault of layoutFaults(shown, size, scale)) {
-        failures.push(`${size.width}x${size.height} at ${scale}: ${fault}; ${JSON.stringify(shown)}`);
-      }
-    }
-    assert.deepEqual(game.errors, [], `at ${scale}`);
-    await game.close();
-  }
-  // A phone's touch screen, where the note that a tap plays takes room too.
-  for (const size of [sizes[0], sizes[1]]) {
+  for (const size of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
     const game = await openPanel({ scale: 3, size, touch: true });
-    const shown = await layout(game.page);
+    const shown = await pageBoxes(game.page);
     assert.ok(shown.note, `${size.width}x${size.height}: the note shows on a touch screen`);
-    for (const fault of layoutFaults(shown, size, 3, { touch: true })) {
+    for (const fault of layoutFaults(shown, size)) {
       failures.push(`${size.width}x${size.height} at 3, touch: ${fault}; ${JSON.stringify(shown)}`);
     }
     await game.close();
@@ -243,16 +178,8 @@ test("the panel shows the history's figures, its charts with their tables, and t
 test("a series the game hands over shows in the panel once the page's history keeps it", async () => {
   const game = await openAtInstructions(served.browser, served.url, { size: { width: 1920, height: 1080 } });
   const { page } = game;
-  await page.evaluate(() => window.meadowHistory.ready);
-  const results = [250, 999, 300, 750, 280];
-  const trials = results.map((result) => {
-    const kind = result === 999 ? "false start" : result === 750 ? "escape" : "reaction";
-    return { result, kind, input: kind === "escape" ? "none" : "key", hidden: false, lostFocus: false };
-  });
-  const endedAt = Date.UTC(2027, 0, 3, 12, 0, 0);
-  await page.evaluate((series) => Module.onSeries(series), {
-    results, average: 515, trials, refreshHz: 60, hidden: false, lostFocus: false, startedAt: endedAt - 20000, endedAt,
-  });
+  await page.evaluate(async () => (await import(new URL("history.js", location.href).href)).history.ready);
+  await page.evaluate((given) => Module.onSeries(given), series([250, 999, 300, 750, 280]));
   await page.waitForFunction(() => document.getElementById("figure-average").textContent === "515 ms", { timeout: 20000 });
   const shown = await shownFigures(page);
   assert.deepEqual([shown.best, shown.falseStarts, shown.escapes, shown.averages, shown.empty],
@@ -324,14 +251,14 @@ test("on a phone the panel is below the game, the page scrolls to it; a tap ther
   const game = await openPanel({ scale: 3, size, touch: true });
   const { page } = game;
   await screenshot(page, "phone", { fullPage: true });
-  const shown = await layout(page);
+  const shown = await pageBoxes(page);
   assert.ok(shown.scrollHeight > size.height && shown.panel.top >= shown.canvas.bottom, JSON.stringify(shown));
   await counting(page);
   await (await page.$("#download-csv")).tap();
   assert.deepEqual(await counts(page), { reads: 0, downloads: 1, csv: 1, json: 0, focused: "BODY" });
   // The game still at its instructions, and a tap on it still the game's.
   await page.evaluate(() => scrollTo(0, 0));
-  const { canvas } = await layout(page);
+  const { canvas } = await pageBoxes(page);
   await page.touchscreen.tap((canvas.left + canvas.right) / 2, (canvas.top + canvas.bottom) / 2);
   await waitForScreen(page, "instructions", "a tap on the game leaving the instructions", { same: false });
   assert.equal((await counts(page)).reads, 1);

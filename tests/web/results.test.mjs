@@ -7,14 +7,13 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { installHiding, openAtInstructions, servedInBrowser } from "./browser.mjs";
 import { csvRecords } from "./csv.mjs";
+import { escapeTime as escape, falseStartTime, kindOf } from "./fixtures.mjs";
 import { falseStart, playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 const served = servedInBrowser(site);
 
-const escape = 750; // ms, a sheep that ran off
-const falseStartTime = 999; // ms, a press before the sheep bolted
 
 // Every blob the page turns into a download, kept so that the test reads what it offered.
 function keepDownloads() {
@@ -58,8 +57,9 @@ test("two series kept across a reload: the panel's figures and the CSV as the sc
   // The panel has drawn what was kept.
   await page.waitForFunction(() => document.querySelectorAll("#averages tbody tr").length === 2, { timeout: 30000 });
   const records = await page.evaluate(async () => {
-    await window.meadowHistory.ready;
-    return window.meadowHistory.records();
+    const { history } = await import(new URL("history.js", location.href).href);
+    await history.ready;
+    return history.records();
   });
   assert.deepEqual(records.map((record) => record.results), [first, second]);
   assert.deepEqual(records.map((record) => record.flagged), [false, true], "only the hidden series is flagged");
@@ -93,8 +93,8 @@ test("two series kept across a reload: the panel's figures and the CSV as the sc
     series: String(series + 1),
     trial: String(trial + 1),
     result_ms: String(result),
-    kind: result === escape ? "escape" : result === falseStartTime ? "false start" : "reaction",
-    input: result === escape ? "none" : "key",
+    kind: kindOf(result),
+    input: kindOf(result) === "escape" ? "none" : "key",
     hidden: series === 1 && trial === 0 ? "yes" : "no",
   })));
   const got = rows.map((row) => ({
@@ -103,6 +103,9 @@ test("two series kept across a reload: the panel's figures and the CSV as the sc
   }));
   assert.deepEqual(got, wanted);
   assert.ok(rows.every((row) => row.version && row.browser && row.precision && row.date_time), JSON.stringify(rows[0]));
+  // The display's refresh rate from the series' animation frames: a headless browser's are 60 a
+  // second or so, though a busy machine spaces some out.
+  assert.ok(rows.every((row) => Number(row.refresh_hz) > 20 && Number(row.refresh_hz) < 250), JSON.stringify(rows[0]));
   assert.deepEqual(game.errors, []);
   await game.close();
 });

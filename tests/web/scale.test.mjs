@@ -8,7 +8,8 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
 import {
-  dataDir, gameRoom, isFirefox, largestFactor, readBmp565, resize, servedInBrowser, setScreen, waitForScreen,
+  dataDir, expectedPlaces, isFirefox, layoutFaults, pageBoxes, readBmp565, resize, servedInBrowser, setScreen,
+  waitForScreen,
 } from "./browser.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
@@ -145,14 +146,20 @@ const frames = (page, count) => page.evaluate((count) => new Promise((resolve) =
 }), count);
 
 
+// Windows of every kind: a phone upright and held sideways (the smaller one at 1 and 1.25: a
+// factor of 1), the results panel below; 3.75 and 4.5 device pixels per game pixel at 1.25 and 1.5
+// by CSS factors; a laptop's browser window; a desktop's, the panel beside.
 const sizes = [
-  { width: 1280, height: 1000 }, // a laptop's browser window
-  { width: 1000, height: 760 }, // 3.75 and 4.5 device pixels per game pixel at 1.25 and 1.5 by CSS factors
-  { width: 915, height: 412 }, // a phone held sideways
+  { width: 390, height: 844 },
+  { width: 915, height: 412 },
+  { width: 1000, height: 760 },
+  { width: 1280, height: 1000 },
+  { width: 1920, height: 1080 },
 ];
 
-// One page a scale, the window resized between sizes: the page fits again on each resize.
-test("every game pixel is a square of device pixels, the largest that fits beside the results or alone", async () => {
+// One page a scale, the window resized between sizes: the page fits again on each resize. The
+// game's factor and the panel's side as worked out here (expectedPlaces), not read from the page.
+test("every game pixel a square of device pixels, the largest that fits; the panel beside or below it, never over it", async () => {
   const failures = [];
   for (const scale of [1, 1.25, 1.5, 2, 3]) {
     const game = await openInstructions({ scale, size: sizes[0] });
@@ -160,13 +167,16 @@ test("every game pixel is a square of device pixels, the largest that fits besid
       await resize(game.page, size);
       await frames(game.page, 2);
       const shown = await shownScreen(game.page);
-      const want = largestFactor(await gameRoom(game.page, size), scale);
-      if (shown.mismatches !== 0 || shown.factor !== want) {
-        failures.push(`${size.width}x${size.height} at ${scale}: ${shown.exact} device pixels per game pixel ` +
-          `(the largest that fits: ${want}), ${shown.mismatches} device pixels unlike the enlarged screen; ` +
+      const want = expectedPlaces(size, scale);
+      const at = `${size.width}x${size.height} at ${scale}`;
+      if (shown.mismatches !== 0 || shown.factor !== want.factor) {
+        failures.push(`${at}: ${shown.exact} device pixels per game pixel ` +
+          `(the largest that fits: ${want.factor}), ${shown.mismatches} device pixels unlike the enlarged screen; ` +
           `canvas at ${shown.left},${shown.top} device pixels` +
           `${shown.runs.length ? `; runs along row ${shown.firstRow}: ${shown.runs.join(" ")}` : ""}`);
       }
+      const boxes = await pageBoxes(game.page);
+      for (const fault of layoutFaults(boxes, size, want)) failures.push(`${at}: ${fault}; ${JSON.stringify(boxes)}`);
     }
     assert.deepEqual(game.errors, [], `at ${scale}`);
     await game.close();
@@ -211,7 +221,7 @@ test("the screen fits again when the device pixel ratio changes, as on zoom or a
     });
     await frames(page, 2);
     const shown = await shownScreen(page);
-    const want = largestFactor(await gameRoom(page, size), scale);
+    const want = expectedPlaces(size, scale).factor;
     assert.deepEqual({ factor: shown.factor, mismatches: shown.mismatches }, { factor: want, mismatches: 0 },
       `from ${before} to ${scale}, the page's queries ${(await queries()).join(", ")}: runs ${shown.runs.join(" ")}`);
     before = scale;

@@ -5,10 +5,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { isFirefox, openAtInstructions, servedInBrowser } from "./browser.mjs";
+import { escapeTime as escape } from "./fixtures.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
-const escape = 750; // the result of a trial whose sheep ran off
 
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 const served = servedInBrowser(site);

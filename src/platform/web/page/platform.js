@@ -140,11 +140,9 @@ Module["meadowResults"] = (function () {
     for (var k = blurs.length - 1; k >= 0; --k) if (blurs[k] >= from) return true;
     return false;
   }
+  // From the median gap, by the page's one median (Module.median); none without it.
   function refreshRate() {
-    if (frameGaps.length === 0) return null;
-    var sorted = frameGaps.slice().sort(function (a, b) { return a - b; });
-    var middle = sorted.length >> 1;
-    var gap = sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    var gap = typeof Module["median"] === "function" ? Module["median"](frameGaps) : null;
     return gap > 0 ? Math.round(10000 / gap) / 10 : null;
   }
   // The page's hook, when it has one; what it throws is the page's, not the game's.
