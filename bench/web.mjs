@@ -9,13 +9,12 @@
 // players' page of this build, of the other build, and for the floor of any page that redraws a
 // 320x240 picture at every display frame (bench/floor), in the same run, in turn.
 // Headless Debian Chromium (or Firefox ESR with MEADOW_BROWSER=firefox, tests/web/browser.mjs), the
-// pages served on 127.0.0.1.
+// pages served on 127.0.0.1 by meadow-server (the native build's, or MEADOW_SERVER's).
 //
 // usage: node bench/web.mjs SITE_DIR [PRESSES] [OTHER_SITE_DIR OTHER_NAME]
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
-import { join } from "node:path";
+import { join, sep } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { codings, compress, compressible } from "../scripts/serve-web.mjs";
 import { installHiding, launchBrowser, openAtInstructions, openGame, root, serve } from "../tests/web/browser.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "../tests/web/onset.mjs";
 import * as codes from "../site/src/codes.js";
@@ -45,8 +44,10 @@ const median = (values) => {
 const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(q * values.length))];
 const fixed = (value, digits = 2) => value.toFixed(digits);
 
-// Every file of a site as scripts/serve-web.mjs sends it: to a browser that accepts Brotli
-// (Chromium and Firefox, over HTTPS and to 127.0.0.1), and gzipped, beside.
+// Every file of a site as meadow-server sends it, asked for in one coding at a time: as it is,
+// gzipped (to a browser that takes no Brotli) and with Brotli (Chromium and Firefox, over HTTPS
+// and to 127.0.0.1; asked for alone, the answer waits for the file's Brotli to be made). Each
+// size is the length the server tells, a HEAD's.
 async function downloadSize(name, folder) {
   console.log(`-- download of ${name} (${folder}): every file of the site, which the page and its service worker load,` +
     " as sent raw, gzipped and with Brotli");
@@ -56,12 +57,21 @@ async function downloadSize(name, folder) {
   // HTTP cache so that what it keeps is one build; later visits fetch only sw.js, to compare.
   const files = readdirSync(folder, { recursive: true }).filter((file) => statSync(join(folder, file)).isFile());
   const column = (bytes) => String(bytes).padStart(9);
-  for (const file of files.sort()) {
-    const body = readFileSync(join(folder, file));
-    const sizes = { raw: body.length };
-    for (const coding of codings) sizes[coding] = compressible(file) ? (await compress(body, coding)).length : body.length;
-    for (const key of Object.keys(totals)) totals[key] += sizes[key];
-    console.log(`${file.padEnd(22)} ${column(sizes.raw)} B raw ${column(sizes.gzip)} B gzip ${column(sizes.br)} B Brotli`);
+  const served = await serve(folder);
+  try {
+    for (const file of files.sort()) {
+      const sizes = {};
+      for (const [key, coding] of [["raw", "identity"], ["gzip", "gzip"], ["br", "br"]]) {
+        const url = served.url + file.split(sep).map(encodeURIComponent).join("/");
+        const answer = await fetch(url, { method: "HEAD", headers: { "Accept-Encoding": coding } });
+        if (answer.status !== 200) throw new Error(`meadow-server answers ${answer.status} for ${file} (${coding})`);
+        sizes[key] = Number(answer.headers.get("content-length"));
+      }
+      for (const key of Object.keys(totals)) totals[key] += sizes[key];
+      console.log(`${file.padEnd(22)} ${column(sizes.raw)} B raw ${column(sizes.gzip)} B gzip ${column(sizes.br)} B Brotli`);
+    }
+  } finally {
+    await served.close();
   }
   console.log(`${"total".padEnd(22)} ${column(totals.raw)} B raw ${column(totals.gzip)} B gzip ${column(totals.br)} B Brotli` +
     ` (${fixed(totals.gzip / 1e6, 3)} MB gzip, ${fixed(totals.br / 1e6, 3)} MB Brotli)`);

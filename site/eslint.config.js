@@ -17,7 +17,6 @@ export default [
   { files: ["site/src/**/*.js"], languageOptions: { sourceType: "module", globals: globals.browser } },
   { files: ["site/sw.js"], languageOptions: { sourceType: "script", globals: globals.serviceworker } },
   { files: ["site/eslint.config.js"], languageOptions: { globals: globals.node } },
-  { files: ["scripts/**/*.mjs"], languageOptions: { globals: globals.node } },
   // The tests and the web benchmark hand functions to the page to run there: the page's globals
   // too, with the Module the page hands the game.
   {

@@ -91,6 +91,7 @@ Answer call(unsigned short port, const std::string &method, const std::string &t
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(1 << 30);
+    parser.skip(method == "HEAD");  // its length is the GET's, and no body follows
     beast::error_code error;
     http::read(stream, buffer, parser, error);
     Answer answer;

@@ -1,7 +1,7 @@
-// The site as meadow-server serves it beside what the page server's own table
-// (tests/web/server.test.mjs, run against it too) covers: the headers it adds (a content security
-// policy on the page, no type sniffing and no referrer on every answer, isolation unless plain,
-// and no CORS), and Brotli made away from the answers, once per file and version.
+// The site as meadow-server serves it, beside what its table of requests (tests/web/server.test.mjs)
+// covers: the headers it adds (a content security policy on the page, no type sniffing and no
+// referrer on every answer, isolation unless plain, and no CORS), and Brotli made away from the
+// answers, once per file and version.
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -126,6 +126,12 @@ TEST(Site, BrotliIsMadeBesideTheAnswersOncePerFileVersion) {
     // Answers go on meanwhile: a few requests take far less than the Brotli's second.
     EXPECT_EQ(get("/api/rooms/ZZZZZZ", "gzip").status, 404);
     EXPECT_EQ(get("/page.js", "gzip").header("content-encoding"), "gzip");
+    // Asked for again, by a HEAD, or as it is: nothing more is made.
+    const Answer head =
+        call(server.port(), "HEAD", "/big.wasm", "", {"Accept-Encoding: gzip, deflate, br"});
+    EXPECT_EQ(head.header("content-encoding"), "gzip");
+    EXPECT_EQ(head.header("content-length"), std::to_string(first.body.size()));
+    EXPECT_EQ(get("/big.wasm", "identity").body.size(), big.size());
     EXPECT_EQ(counts(), "2 gzip, 0 br");
 
     // Browsers that take Brotli alone wait for it, together; it is made once.

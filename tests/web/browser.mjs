@@ -1,6 +1,6 @@
 // What the browser tests and the web benchmark share: the browser, Debian's Chromium or Firefox ESR
-// (MEADOW_BROWSER), driven by puppeteer-core, the page served by scripts/serve-web.mjs, and the
-// game's screen read as RGB565 pixels.
+// (MEADOW_BROWSER), driven by puppeteer-core, the page served by meadow-server (meadow-server.mjs:
+// the native build's, or MEADOW_SERVER's), and the game's screen read as RGB565 pixels.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -9,7 +9,7 @@ import { after, before } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
-import { serve } from "../../scripts/serve-web.mjs";
+import { serve } from "./meadow-server.mjs";
 
 export { serve };
 

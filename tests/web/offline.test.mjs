@@ -1,6 +1,6 @@
 // Offline play and updates, in Debian's headless Chromium or Firefox ESR (MEADOW_BROWSER,
 // browser.mjs): the page from MEADOW_WEB_SITE (scripts/web-build's test site), served on
-// 127.0.0.1 by scripts/serve-web.mjs, its service worker (sw.js, offline.js) keeping the build.
+// 127.0.0.1 by meadow-server, its service worker (sw.js, offline.js) keeping the build.
 // After one visit the page loads and plays a series with the server gone, cross-origin isolated
 // where the server isolated it; a new build written to the server is taken whole or not at all,
 // offered only between series and taken when the player asks, with the page's database untouched.

@@ -1,26 +1,20 @@
-// The page server (scripts/serve-web.mjs) without a browser: a table of requests, malformed ones
-// sent raw through node:net since node's own client refuses to send them, and the status each must
-// get; after them the same server process still answers. Run as its CLI, as scripts/web runs it,
-// so that anything that would end the process shows as its exit.
-//
-// With MEADOW_SERVER=PATH the table runs against meadow-server at PATH (on an SQLite store in the
-// test's folder) rather than scripts/serve-web.mjs; the tests that count compressions stay with
-// the script.
+// The site as meadow-server serves it, without a browser: a table of requests, malformed ones sent
+// raw through node:net since node's own client refuses to send them, and the status each must get;
+// after them the same server process still answers. Run as its own process, as scripts/web runs
+// it (meadow-server.mjs), so that anything that would end it shows as its exit. That each file is
+// compressed once per coding is meadow-server's own test's (tests/server/SiteTest.cpp).
 //
 // usage: [MEADOW_SERVER=build/src/server/meadow-server] node --test tests/web/server.test.mjs
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
-import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, rmSync, statSync, symlinkSync,
-  utimesSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, rmSync, symlinkSync,
+  writeFileSync } from "node:fs";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
-import { compress, serve } from "../../scripts/serve-web.mjs";
-
-const serverScript = fileURLToPath(new URL("../../scripts/serve-web.mjs", import.meta.url));
+import { serve } from "./meadow-server.mjs";
 
 // A small site beside files it must never give out: text that Brotli and gzip shrink, a PNG that
 // they must not touch, a link inside the site and one out of it, a FIFO and a folder named like
@@ -191,36 +185,20 @@ const table = [
 
 let server;
 let port;
-let stderr = "";
-let exited; // resolves to the server's { code, signal } when it ends
 before(async () => {
   makeSite();
-  const command = process.env.MEADOW_SERVER
-    ? [process.env.MEADOW_SERVER, ["--site", site, "--listen", "127.0.0.1:0", "--database", `sqlite:${join(top, "rooms.db")}`]]
-    : [process.execPath, [serverScript, site]];
-  server = spawn(...command, { stdio: ["ignore", "pipe", "pipe"] });
-  server.stderr.on("data", (chunk) => (stderr += chunk));
-  exited = new Promise((resolve) => server.once("exit", (code, signal) => resolve({ code, signal })));
-  const url = await new Promise((resolve, reject) => {
-    let out = "";
-    server.stdout.on("data", (chunk) => {
-      out += chunk;
-      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
-      if (match) resolve(match);
-    });
-    server.once("exit", (code) => reject(new Error(`the server exited (${code}) before serving: ${stderr}`)));
-  });
-  port = Number(url[1]);
+  server = await serve(site);
+  port = server.port;
 });
-after(() => {
-  server?.kill("SIGKILL");
+after(async () => {
+  await server?.close();
   rmSync(top, { recursive: true, force: true });
 });
 
 // Fails if the server's process ends before it answers another request.
 async function assertNotEnded(after) {
-  const end = await Promise.race([exited, exchange(port, get("/")).then(() => null, () => exited)]);
-  assert.equal(end, null, `the server ended (${JSON.stringify(end)}) after ${after}:\n${stderr}`);
+  const end = await Promise.race([server.exited, exchange(port, get("/")).then(() => null, () => server.exited)]);
+  assert.equal(end, null, `the server ended (${JSON.stringify(end)}) after ${after}:\n${server.output()}`);
 }
 
 // The server's process is still there and answers a plain GET.
@@ -242,11 +220,17 @@ test("each request gets its status, its coding and its file's bytes; the server 
     const want = { status, coding: status === 200 ? coding : null, more: 0 };
     if (status === 405) [got.allow, want.allow] = [answer.headers.allow, "GET, HEAD"];
     if (status === 200) {
-      const decode = { br: brotliDecompressSync, gzip: gunzipSync }[got.coding];
-      const sent = coding && got.coding === coding && !head ? decode(answer.body) : answer.body;
-      const size = coding ? (await compress(file(name), coding)).length : file(name).length;
-      [got.length, want.length] = [Number(answer.headers["content-length"]), size];
-      [got.body, want.body] = [head ? answer.body.length : sent.equals(file(name)), head ? 0 : true];
+      // The length of the bytes sent; for a HEAD, which sends none, of those a GET gets.
+      const sentLength = head ? responses(await exchange(port, text.replace(/^HEAD/, "GET")))[0]?.body.length : answer.body.length;
+      const decode = { br: brotliDecompressSync, gzip: gunzipSync }[got.coding] ?? ((bytes) => bytes);
+      let decoded = null;
+      try {
+        decoded = decode(answer.body);
+      } catch {
+        // not in the coding it names: told as a wrong body
+      }
+      [got.length, want.length] = [Number(answer.headers["content-length"]), sentLength];
+      [got.body, want.body] = [head ? answer.body.length : decoded?.equals(file(name)) ?? false, head ? 0 : true];
       [got.isolated, want.isolated] = [answer.headers["cross-origin-embedder-policy"] + " " +
         answer.headers["cross-origin-opener-policy"], "require-corp same-origin"];
       [got.type, want.type] = [answer.headers["content-type"], types[extname(name)]];
@@ -277,52 +261,8 @@ test("a malformed request pipelined behind a good one is answered after it", asy
   await assertAlive();
 });
 
-test("each file is compressed once per coding, and again only when it changes", async () => {
-  const compressed = [];
-  const local = await serve(site, 0, {
-    compress: (body, coding) => {
-      compressed.push(`${coding} ${body.length}`);
-      return compress(body, coding);
-    },
-  });
-  const fetchCoded = async (path, { method = "GET", coding = "gzip" } = {}) => {
-    const answer = await fetch(local.url + path, { method, headers: { "Accept-Encoding": coding } });
-    assert.equal(answer.status, 200);
-    return Buffer.from(await answer.arrayBuffer()); // fetch has decoded it
-  };
-  try {
-    // Requests one after the other, and at the same time; a HEAD needs the size too; each coding
-    // on its own.
-    for (let k = 0; k < 3; ++k) await fetchCoded("game.data");
-    await fetchCoded("game.data", { method: "HEAD" });
-    for (let k = 0; k < 2; ++k) assert.ok((await fetchCoded("game.data", { coding: "br" })).equals(file("game.data")));
-    const together = await Promise.all([1, 2, 3, 4].map(() => fetchCoded("game.wasm")));
-    assert.ok(together.every((body) => body.equals(file("game.wasm"))));
-    // No coding asked for, nothing compressed.
-    await fetch(local.url + "page.js", { headers: { "Accept-Encoding": "identity" } });
-    const data = file("game.data").length;
-    assert.deepEqual(compressed.sort(), [`br ${data}`, `gzip ${data}`, `gzip ${file("game.wasm").length}`]);
-
-    // A new size, then the same size with a new time: each time the new bytes, compressed anew.
-    const changed = join(site, "game.data");
-    const longer = "fresh data ".repeat(3000);
-    writeFileSync(changed, longer);
-    assert.equal((await fetchCoded("game.data")).toString(), longer);
-    const same = "FRESH DATA ".repeat(3000);
-    writeFileSync(changed, same);
-    const { mtime } = statSync(changed);
-    utimesSync(changed, mtime, new Date(mtime.getTime() + 5000));
-    assert.equal((await fetchCoded("game.data")).toString(), same);
-    assert.equal(compressed.length, 5, `compressed: ${compressed}`);
-  } finally {
-    writeFileSync(join(site, "game.data"), pages["game.data"]);
-    await local.close();
-  }
-});
-
 test("a file asked for again with its tag gets 304 and no body, no length, the same tag; a tag per coding", async () => {
-  const local = process.env.MEADOW_SERVER ? { url: `http://127.0.0.1:${port}/`, close: async () => {} } : await serve(site, 0);
-  const ask = (path, headers = {}) => fetch(local.url + path, { headers: { "Accept-Encoding": "gzip", ...headers } });
+  const ask = (path, headers = {}) => fetch(server.url + path, { headers: { "Accept-Encoding": "gzip", ...headers } });
   const path = "index.html";
   const changed = join(site, "index.html");
   try {
@@ -375,6 +315,5 @@ test("a file asked for again with its tag gets 304 and no body, no length, the s
     assert.notEqual(after.headers.get("etag"), tag);
   } finally {
     writeFileSync(changed, pages["index.html"]);
-    await local.close();
   }
 });
