@@ -1,7 +1,7 @@
-// The site as meadow-server serves it, beside what its table of requests (tests/web/server.test.mjs)
-// covers: the headers it adds (a content security policy on the page, no type sniffing and no
-// referrer on every answer, isolation unless plain, and no CORS), and Brotli made away from the
-// answers, once per file and version.
+// The site as meadow-server serves it, beside what its table of requests covers
+// (tests/web/server.test.mjs): the headers it adds (a content security policy on the page, no type
+// sniffing and no referrer on every answer, isolation unless plain, and no CORS), and Brotli made
+// away from the answers, once per file and version.
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
