@@ -231,26 +231,35 @@ bool run(const Options &options, const std::string &kind, const std::string &fol
     auto atShare = [&](double share) {
         return waitUntil([&] { return tally.acknowledged >= int(share * total); }, 60);
     };
-    if (atShare(0.2)) {
-        server.kill();
-        server.start();
-        done.push_back(at("server killed and started"));
+    // A fault that fails (a server or a database that does not start) ends the run, the
+    // players stopped first.
+    std::string failure;
+    try {
+        if (atShare(0.2)) {
+            server.kill();
+            server.start();
+            done.push_back(at("server killed and started"));
+        }
+        if (atShare(0.45)) {
+            server.kill();
+            server.start();
+            done.push_back(at("server killed and started"));
+        }
+        if (kind == "postgresql" && atShare(0.7)) {
+            cluster->restart();
+            done.push_back(at("PostgreSQL restarted"));
+        }
+    } catch (const std::exception &fault) {
+        failure = fault.what();
     }
-    if (atShare(0.45)) {
-        server.kill();
-        server.start();
-        done.push_back(at("server killed and started"));
-    }
-    if (kind == "postgresql" && atShare(0.7)) {
-        cluster->restart();
-        done.push_back(at("PostgreSQL restarted"));
-    }
-    const bool finished = waitUntil([&] { return tally.playersDone >= options.players; }, 180);
+    const bool finished =
+        failure.empty() && waitUntil([&] { return tally.playersDone >= options.players; }, 180);
     done.push_back(at("every player done"));
     const double seconds = (nowMs() - startMs) / 1000;
     // What the proxy still holds (dropped answers wait out their limit) ends here.
     context.stop();
     players.join();
+    if (!failure.empty()) throw std::runtime_error(failure);
 
     // What the store holds, through the host's export.
     const Answer exported =
@@ -363,7 +372,8 @@ int main(int argc, char **argv) {
                     std::printf("nothing lost, postgresql: no PostgreSQL 15 installed, skipped\n");
                     continue;
                 }
-                if (!cluster) cluster = std::make_unique<PostgresCluster>();
+                // Flushed to disk as in use.
+                if (!cluster) cluster = std::make_unique<PostgresCluster>(true);
             } else if (kind != "sqlite") {
                 throw std::runtime_error("no such store " + kind);
             }

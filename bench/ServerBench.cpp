@@ -277,8 +277,8 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, Stores &store
     auto process = std::make_unique<ServerProcess>(
         std::vector<std::string>{"taskset", "-c", options.cores}, options.server,
         std::vector<std::string>{"--site", stores.folder, "--database", stores.fresh(kind),
-                                 "--rooms-per-minute", "1000000", "--series-per-minute",
-                                 "1000000", "--series-per-room", "100000000"},
+                                 "--rooms-per-minute", "1000000", "--series-per-minute", "1000000",
+                                 "--series-per-room", "100000000"},
         stores.folder + "/server.log");
     process->start();
     return process;
@@ -292,6 +292,7 @@ std::vector<Room> makeRooms(unsigned short port, int count) {
 
 struct Round {
     double seriesPerSecond, p50, p99, liveP50, liveP99, liveMax;
+    double busy;  // the server's processor time over the posting's, 1: one core all the time
     long rssIdleKb, rssPeakKb;
     int missedEvents;
 };
@@ -321,7 +322,9 @@ Round postingRound(const Options &options, Stores &stores, const std::string &ki
     Round round{};
     round.rssIdleKb = process->statusKb("VmRSS");
 
+    const double cpuBefore = process->cpuSeconds();
     const Posted posted = post(process->port(), rooms, options.clients, options.seconds, 1 << 30);
+    round.busy = (process->cpuSeconds() - cpuBefore) / posted.seconds;
     // The last events a moment to come.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     round.rssPeakKb = process->statusKb("VmHWM");
@@ -350,10 +353,10 @@ Round postingRound(const Options &options, Stores &stores, const std::string &ki
     std::printf(
         "  %-10s %7.0f series/s  post p50 %6.2f ms  p99 %6.2f ms  | live p50 %6.2f ms  p99 "
         "%6.2f ms  max %7.2f ms  missed %d  | RSS %ld kB before the streams, %ld kB with %d open, "
-        "peak %ld kB  | %s\n",
+        "peak %ld kB  | server busy %.0f %% of a core | %s\n",
         kind.c_str(), round.seriesPerSecond, round.p50, round.p99, round.liveP50, round.liveP99,
         round.liveMax, round.missedEvents, rssBefore, round.rssIdleKb, options.watchers,
-        round.rssPeakKb, statusLine(posted.statuses).c_str());
+        round.rssPeakKb, 100 * round.busy, statusLine(posted.statuses).c_str());
     std::fflush(stdout);
     return round;
 }
@@ -380,10 +383,10 @@ void posting(const Options &options, Stores &stores) {
         };
         std::printf(
             "  %-10s %7.0f series/s  post p50 %6.2f ms  p99 %6.2f ms  | live p50 %6.2f "
-            "ms  p99 %6.2f ms  | RSS with %d streams %.1f MB, peak %.1f MB\n",
+            "ms  p99 %6.2f ms  | RSS with %d streams %.1f MB, peak %.1f MB | busy %.0f %%\n",
             kind.c_str(), of(&Round::seriesPerSecond), of(&Round::p50), of(&Round::p99),
             of(&Round::liveP50), of(&Round::liveP99), options.watchers,
-            of(&Round::rssIdleKb) / 1024, of(&Round::rssPeakKb) / 1024);
+            of(&Round::rssIdleKb) / 1024, of(&Round::rssPeakKb) / 1024, 100 * of(&Round::busy));
     }
 }
 
@@ -488,7 +491,8 @@ int main(int argc, char **argv) {
             for (const std::string &core : split(options.cores, ','))
                 CPU_SET(std::stoi(core), &theirs);
             sched_setaffinity(0, sizeof theirs, &theirs);
-            cluster = std::make_unique<PostgresCluster>();
+            // Flushed to disk as in use, as SQLite's store is.
+            cluster = std::make_unique<PostgresCluster>(true);
             sched_setaffinity(0, sizeof mine, &mine);
             stores.cluster = cluster.get();
         } else {

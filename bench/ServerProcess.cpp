@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 ServerProcess::ServerProcess(std::vector<std::string> prefix, std::string program,
@@ -40,6 +41,9 @@ void ServerProcess::start() {
         dup2(ends[1], STDOUT_FILENO);
         const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (log >= 0) dup2(log, STDERR_FILENO);
+        // None of this program's sockets: a server killed must not leave its clients' connections
+        // held open by the next one.
+        close_range(3, ~0u, 0);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -101,4 +105,16 @@ long ServerProcess::statusKb(const std::string &field) const {
     while (std::getline(status, line))
         if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     return -1;
+}
+
+double ServerProcess::cpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), {});
+    // After the command's ")": state is the 1st field, utime the 12th and stime the 13th.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int k = 1; k <= 13 && fields >> field; ++k)
+        if (k >= 12) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
 }

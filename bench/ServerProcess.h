@@ -30,6 +30,8 @@ class ServerProcess {
     pid_t pid() const { return pid_; }
     // A line of /proc/PID/status (VmRSS, VmHWM) in kB, or -1.
     long statusKb(const std::string &field) const;
+    // Processor time it has taken, user and system, in seconds.
+    double cpuSeconds() const;
 
   private:
     void reap(int seconds);

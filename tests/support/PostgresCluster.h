@@ -9,7 +9,9 @@
 // process when the test process ends without it (a crash, a timeout's SIGKILL).
 class PostgresCluster {
   public:
-    PostgresCluster();
+    // Tests run without flushing to disk (fsync, synchronous_commit and full_page_writes off);
+    // `durable` keeps PostgreSQL's own settings, as a benchmark beside SQLite needs.
+    explicit PostgresCluster(bool durable = false);
     ~PostgresCluster();
     PostgresCluster(const PostgresCluster &) = delete;
     PostgresCluster &operator=(const PostgresCluster &) = delete;
