@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ void ServerProcess::start() {
         // None of this program's sockets: a server killed must not leave its clients' connections
         // held open by the next one.
         close_range(3, ~0u, 0);
+        // Gone with the benchmark, however it ends (a crash, a timeout's SIGKILL).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         execvp(argv[0], argv.data());
         _exit(127);
     }
