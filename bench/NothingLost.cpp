@@ -78,7 +78,7 @@ class Player : public std::enable_shared_from_this<Player> {
     }
 
   private:
-    void later(int ms, std::function<void(Player &)> then) {
+    void later(int ms, const std::function<void(Player &)> &then) {
         auto self = shared_from_this();
         timer_.expires_after(std::chrono::milliseconds(ms));
         timer_.async_wait([self, then](boost::system::error_code error) {

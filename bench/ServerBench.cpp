@@ -120,7 +120,7 @@ class Watcher : public std::enable_shared_from_this<Watcher> {
         // Events end with a blank line; the id's field comes in each as "id":"...".
         const auto last = buffer_.rfind("\n\n");
         if (last == std::string::npos) return;
-        const std::string key = "\"id\":\"";
+        const std::string key = R"("id":")";
         for (auto at_key = buffer_.find(key); at_key < last; at_key = buffer_.find(key, at_key + 1))
             seen_.emplace_back(buffer_.substr(at_key + key.size(), 36), at);
         buffer_.erase(0, last + 2);
@@ -286,6 +286,7 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, Stores &store
 
 std::vector<Room> makeRooms(unsigned short port, int count) {
     std::vector<Room> rooms;
+    rooms.reserve(std::size_t(count));
     for (int k = 0; k < count; ++k) rooms.push_back(makeRoom(port));
     return rooms;
 }
@@ -375,9 +376,12 @@ void posting(const Options &options, Stores &stores) {
         for (const std::string &kind : stores.kinds())
             rounds[kind].push_back(postingRound(options, stores, kind));
     std::printf("posting, medians of the rounds:\n");
-    for (const auto &[kind, list] : rounds) {
+    for (const auto &entry : rounds) {
+        const std::string &kind = entry.first;
+        const std::vector<Round> &list = entry.second;
         auto of = [&](auto field) {
             std::vector<double> values;
+            values.reserve(list.size());
             for (const Round &round : list) values.push_back(double(round.*field));
             return median(values);
         };

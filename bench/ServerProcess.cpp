@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -28,10 +28,11 @@ void ServerProcess::start() {
     if (pid_ > 0) throw std::runtime_error("the server runs already");
     std::vector<std::string> words = prefix_;
     words.push_back(program_);
-    words.push_back("--listen");
+    words.emplace_back("--listen");
     words.push_back("127.0.0.1:" + std::to_string(port_));
     words.insert(words.end(), arguments_.begin(), arguments_.end());
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (std::string &word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     int ends[2];
