@@ -27,8 +27,10 @@ ensure_packages() {
 PLAY_PACKAGES=(cmake g++ make pkg-config libsdl1.2-dev libsdl-mixer1.2-dev libsdl-image1.2-dev)
 
 # What meadow-server, the page's and the rooms' server, builds on: Boost.Beast on Asio (headers
-# only), nlohmann-json, SQLite 3, libpq, zlib for gzip and OpenSSL for SHA-256 and HTTPS.
-SERVER_PACKAGES=(libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev zlib1g-dev libssl-dev)
+# only), nlohmann-json, SQLite 3, libpq, zlib for gzip, libbrotli for Brotli and OpenSSL for
+# SHA-256 and HTTPS.
+SERVER_PACKAGES=(libboost-dev nlohmann-json3-dev libsqlite3-dev libpq-dev zlib1g-dev libbrotli-dev
+    libssl-dev)
 
 # What the launcher (packaging/meadow.sh.in) uses when it is there, for scripts/play to play as
 # the package does: what the package recommends, SDL 1.2's compatibility layer over SDL 2, whose

@@ -124,7 +124,7 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
       if (!stat.isFile()) return null;
       const known = cache.get(path);
       if (known?.version === version(stat)) return known;
-      const entry = { version: version(stat), body: handle.readFile(), coded: {}, made: new Set(), tag: null };
+      const entry = { version: version(stat), body: handle.readFile(), coded: {}, made: new Set(), hash: null };
       cache.set(path, entry);
       // Unreadable, or changed while read: answered (or failed) once, not kept.
       const kept = await entry.body.then(async () => version(await handle.stat()) === entry.version, () => false);
@@ -182,20 +182,24 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
     };
     let body = await entry.body;
     // A validator, as common servers send one: a browser that has the file asks again with it and
-    // gets 304 and no body when the file is the same (the service worker's install does so). The
-    // raw file's hash, so that the compressed and the plain bodies share it.
-    entry.tag ??= `"${createHash("sha256").update(body).digest("base64url").slice(0, 27)}"`;
-    headers.ETag = entry.tag;
+    // gets 304 and no body when the file is the same (the service worker's install does so). A tag
+    // per coding, as each is another body; the raw file's hash in each, so that a tag names its
+    // coding without the body being made.
+    entry.hash ??= createHash("sha256").update(body).digest("base64url").slice(0, 27);
+    const tagOf = (coding) => `"${entry.hash}${coding ? `-${coding}` : ""}"`;
     if (compressible(name)) headers.Vary = "Accept-Encoding";
-    if (matchesTag(request.headers["if-none-match"], entry.tag)) {
+    const accepted = compressible(name) ? acceptedCodings(request.headers["accept-encoding"]) : [];
+    // A browser that has the file in any coding it takes (the body as it is included) gets 304 for
+    // that one, even one not yet made here (a server started again).
+    const had = [...accepted, ""].find((coding) => matchesTag(request.headers["if-none-match"], tagOf(coding)));
+    if (had !== undefined) {
       // No Content-Length or Content-Type: a browser takes a 304's headers into the response it
       // keeps, and a length of 0 would empty it.
-      const kept = { ETag: headers.ETag, "Cache-Control": headers["Cache-Control"] };
+      const kept = { ETag: tagOf(had), "Cache-Control": headers["Cache-Control"] };
       if (headers.Vary) kept.Vary = headers.Vary;
       response.writeHead(304, kept).end();
       return;
     }
-    const accepted = compressible(name) ? acceptedCodings(request.headers["accept-encoding"]) : [];
     let coding = accepted[0];
     // Until a file's Brotli is made, a browser that takes gzip too gets gzip, so that no visit
     // waits for it; the requests after it get Brotli.
@@ -207,6 +211,7 @@ export function serve(site, port = 0, { compress: compressBody = compress, isola
       body = await coded(entry, coding);
       headers["Content-Encoding"] = coding;
     }
+    headers.ETag = tagOf(coding);
     headers["Content-Length"] = body.length;
     response.writeHead(200, headers).end(request.method === "HEAD" ? undefined : body);
   }

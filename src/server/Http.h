@@ -19,11 +19,14 @@ struct Request {
 
 // What a request gets: a whole response; or, when `nextChunk` is set, the response's header
 // followed by chunks until it gives an empty one (an export); or, when `watchRoom` is set, the
-// header followed by the room's events (an event stream).
+// header followed by the room's events (an event stream); or, when `wait` is set, nothing yet:
+// `wait` is given what asks for the answer again, called on the io_context's thread once the
+// answer can be made (a file's Brotli made).
 struct Reply {
     HttpResponse response;
     std::function<std::string()> nextChunk;
     std::optional<std::string> watchRoom;
+    std::function<void(std::function<void()> again)> wait = nullptr;
 };
 
 // A response with no body: a status the client needs no words for.

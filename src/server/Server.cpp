@@ -30,7 +30,7 @@ std::string loggedPath(const HttpRequest &request) {
 Server::Server(net::io_context &context, const Settings &settings, Store &store, Clock clock)
     : settings_(settings),
       store_(store),
-      site_(settings.site, settings.isolated, settings.limits.fileBytes),
+      site_(context, settings.site, settings.isolated, settings.limits.fileBytes),
       api_(
           store, settings.limits, settings.tlsCertificate.empty() ? "http" : "https",
           std::move(clock),
@@ -137,7 +137,7 @@ Reply Server::route(const Request &request) {
     const bool api = target == "/api" || target.rfind("/api/", 0) == 0;
     try {
         if (api) return api_.answer(request);
-        return Reply{site_.answer(request.message), nullptr, std::nullopt};
+        return site_.answer(request.message);
     } catch (const std::exception &fault) {
         std::cerr << "meadow-server: " << request.message.method_string() << " "
                   << loggedPath(request.message) << ": " << fault.what() << "\n";

@@ -37,6 +37,7 @@ class Server {
     Reply route(const Request &request);
 
     Hub &hub() { return hub_; }
+    const Site &site() const { return site_; }
 
     const Limits &limits() const { return settings_.limits; }
 

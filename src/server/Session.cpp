@@ -80,7 +80,11 @@ void Session::onRequest(beast::error_code error) {
         keepAlive_ = false;
         return send(Reply{std::move(refused), nullptr, std::nullopt});
     }
-    send(server_.route(Request{message, clientAddress_}));
+    answer();
+}
+
+void Session::answer() {
+    send(server_.route(Request{parser_->get(), clientAddress_}));
 }
 
 void Session::answerUnparsed(beast::error_code error) {
@@ -97,6 +101,12 @@ void Session::answerUnparsed(beast::error_code error) {
 }
 
 void Session::send(Reply reply) {
+    if (reply.wait) {
+        // Nothing to send yet (a file's Brotli is being made): the request is answered again
+        // when it can be; nothing is read meanwhile, so the request stays in the parser.
+        reply.wait([self = shared_from_this()] { self->answer(); });
+        return;
+    }
     response_ = std::make_shared<HttpResponse>(std::move(reply.response));
     HttpResponse &response = *response_;
     setCommonHeaders(response);

@@ -46,6 +46,7 @@ class Session : public Watcher, public std::enable_shared_from_this<Session> {
     }
     void readRequest();
     void onRequest(boost::beast::error_code error);
+    void answer();  // the request in the parser, as the server routes it
     void answerUnparsed(boost::beast::error_code error);
     void send(Reply reply);
     void onSent(boost::beast::error_code error, bool close);

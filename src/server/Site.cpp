@@ -5,9 +5,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <vector>
 
@@ -162,7 +164,7 @@ std::optional<std::string> requestedPath(const std::string &target) {
     return decoded;
 }
 
-bool acceptsGzip(const std::string &header) {
+std::vector<std::string> acceptedCodings(const std::string &header) {
     std::map<std::string, double> weights;
     for (const std::string &entry : split(header, ',')) {
         const std::vector<std::string> parts = split(entry, ';');
@@ -188,8 +190,17 @@ bool acceptsGzip(const std::string &header) {
         const std::string coding = name == "x-gzip" ? "gzip" : name;
         weights[coding] = std::max(weights[coding], weight);
     }
-    if (weights.count("gzip")) return weights["gzip"] > 0;
-    return weights.count("*") && weights["*"] > 0;
+    const auto weight = [&weights](const std::string &coding) {
+        if (weights.count(coding)) return weights[coding];
+        return weights.count("*") ? weights["*"] : 0.0;
+    };
+    std::vector<std::string> accepted;
+    for (const char *coding : {"br", "gzip"})  // in the order a tie goes
+        if (weight(coding) > 0) accepted.emplace_back(coding);
+    std::stable_sort(
+        accepted.begin(), accepted.end(),
+        [&weight](const std::string &a, const std::string &b) { return weight(a) > weight(b); });
+    return accepted;
 }
 
 std::string gzipped(const std::string &body) {
@@ -209,12 +220,17 @@ std::string gzipped(const std::string &body) {
     return out;
 }
 
-Site::Site(const std::string &folder, bool isolated, std::uint64_t largestFile)
-    : isolated_(isolated), largestFile_(largestFile) {
+Site::Site(boost::asio::io_context &context, const std::string &folder, bool isolated,
+           std::uint64_t largestFile)
+    : isolated_(isolated), largestFile_(largestFile), brotli_(context, brotli) {
     char real[PATH_MAX];
     if (::realpath(folder.c_str(), real) == nullptr)
         throw std::runtime_error("no site folder " + folder);
     folder_ = real;
+}
+
+int Site::compressions(const std::string &coding) const {
+    return coding == "br" ? brotlis_.load() : coding == "gzip" ? gzipped_.load() : 0;
 }
 
 Site::File *Site::file(const std::string &path) {
@@ -235,57 +251,126 @@ Site::File *Site::file(const std::string &path) {
     if (known != files_.end() && known->second.version == version) return &known->second;
     if (std::uint64_t(status.st_size) > largestFile_)
         throw std::runtime_error(path + " is larger than the largest file served");
-    File read;
-    read.version = version;
-    read.body.resize(std::size_t(status.st_size));
+    std::string body(std::size_t(status.st_size), '\0');
     std::size_t filled = 0;
-    while (filled < read.body.size()) {
-        const ssize_t got = ::read(fd, read.body.data() + filled, read.body.size() - filled);
+    while (filled < body.size()) {
+        const ssize_t got = ::read(fd, body.data() + filled, body.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) throw std::runtime_error("cannot read " + path);
         filled += std::size_t(got);
     }
-    // The raw file's hash, so that the gzipped and the plain body share the tag.
-    read.tag = "\"" + secrets::sha256Base64Url(read.body).substr(0, 27) + "\"";
+    File read;
+    read.version = version;
+    read.hash = secrets::sha256Base64Url(body).substr(0, 27);
+    read.body = std::make_shared<const std::string>(std::move(body));
     return &(files_[path] = std::move(read));
 }
 
-HttpResponse Site::answer(const HttpRequest &request) {
+void Site::beginBrotli(const std::string &path, File &entry) {
+    if (entry.brotliBegun) return;
+    entry.brotliBegun = true;
+    brotli_.add(entry.body, [this, path, version = entry.version](std::optional<std::string> bytes,
+                                                                  const std::string &fault) {
+        brotliMade(path, version, std::move(bytes), fault);
+    });
+}
+
+void Site::brotliMade(const std::string &path, const std::string &version,
+                      std::optional<std::string> bytes, const std::string &fault) {
+    const auto found = files_.find(path);
+    if (found != files_.end() && found->second.version == version) {
+        if (bytes) {
+            found->second.coded["br"] = std::move(*bytes);
+            ++brotlis_;
+        } else {
+            // Not tried again for this version: it goes in the other codings.
+            std::cerr << "meadow-server: no Brotli of " << path << ": " << fault << "\n";
+            found->second.failed.insert("br");
+        }
+    }
+    // Those that waited ask again, for this version or (the file changed meanwhile) the next.
+    const auto waited = waiting_.find(path + '\0' + version);
+    if (waited == waiting_.end()) return;
+    const std::vector<std::function<void()>> again = std::move(waited->second);
+    waiting_.erase(waited);
+    for (const auto &ask : again) ask();
+}
+
+Reply Site::answer(const HttpRequest &request) {
+    const auto plain = [&request](http::status status) {
+        return Reply{emptyResponse(request, status), nullptr, std::nullopt};
+    };
     if (request.method() != http::verb::get && request.method() != http::verb::head) {
-        HttpResponse response = emptyResponse(request, http::status::method_not_allowed);
-        response.set(http::field::allow, "GET, HEAD");
-        return response;
+        Reply refused = plain(http::status::method_not_allowed);
+        refused.response.set(http::field::allow, "GET, HEAD");
+        return refused;
     }
     const auto path = requestedPath(std::string(request.target()));
-    if (!path) return emptyResponse(request, http::status::bad_request);
+    if (!path) return plain(http::status::bad_request);
     const std::string name = path->back() == '/' ? *path + "index.html" : *path;
     const std::string type = extension(name);
     const auto typeFound = types().find(type);
-    if (typeFound == types().end() || *path == "..")
-        return emptyResponse(request, http::status::not_found);
+    if (typeFound == types().end() || *path == "..") return plain(http::status::not_found);
 
     // Nothing outside the site, whatever the path says or a link points to.
     char real[PATH_MAX];
     const std::string candidate = folder_ + name;
-    if (::realpath(candidate.c_str(), real) == nullptr)
-        return emptyResponse(request, http::status::not_found);
+    if (::realpath(candidate.c_str(), real) == nullptr) return plain(http::status::not_found);
     const std::string realPath = real;
-    if (realPath.rfind(folder_ + "/", 0) != 0)
-        return emptyResponse(request, http::status::not_found);
+    if (realPath.rfind(folder_ + "/", 0) != 0) return plain(http::status::not_found);
     File *entry = file(realPath);
-    if (entry == nullptr) return emptyResponse(request, http::status::not_found);
+    if (entry == nullptr) return plain(http::status::not_found);
 
     const bool compressible = type != ".png";  // a PNG is compressed already
+    std::vector<std::string> accepted;
+    if (compressible && request.count(http::field::accept_encoding))
+        for (std::string &coding :
+             acceptedCodings(std::string(request[http::field::accept_encoding])))
+            if (!entry->failed.count(coding)) accepted.push_back(std::move(coding));
+    // A tag per coding, as each is another body; the raw file's hash in each, so that a tag
+    // names its coding without the body being made.
+    const auto tagOf = [entry](const std::string &coding) {
+        return "\"" + entry->hash + (coding.empty() ? "" : "-" + coding) + "\"";
+    };
+
     HttpResponse response{http::status::ok, request.version()};
-    response.set(http::field::etag, entry->tag);
     response.set(http::field::cache_control, "no-cache");
     if (compressible) response.set(http::field::vary, "Accept-Encoding");
-    if (matchesTag(std::string(request[http::field::if_none_match]), entry->tag)) {
-        // No length or type: a browser takes a 304's headers into the response it keeps, and a
-        // length of 0 would empty it.
-        response.result(http::status::not_modified);
-        return response;
+    // A browser that has the file in any coding it takes gets 304 for that one, even one not yet
+    // made here (a server started again).
+    if (request.count(http::field::if_none_match)) {
+        const std::string given(request[http::field::if_none_match]);
+        std::vector<std::string> takes = accepted;
+        takes.emplace_back();  // as it is
+        for (const std::string &coding : takes) {
+            if (!matchesTag(given, tagOf(coding))) continue;
+            // No length or type: a browser takes a 304's headers into the response it keeps,
+            // and a length of 0 would empty it.
+            response.result(http::status::not_modified);
+            response.set(http::field::etag, tagOf(coding));
+            return Reply{std::move(response), nullptr, std::nullopt};
+        }
     }
+
+    std::string coding = accepted.empty() ? "" : accepted.front();
+    if (coding == "br" && !entry->coded.count("br")) {
+        beginBrotli(realPath, *entry);
+        if (std::find(accepted.begin(), accepted.end(), "gzip") != accepted.end()) {
+            coding = "gzip";  // meanwhile: no visit waits for it
+        } else {
+            Reply waits;
+            waits.wait = [this,
+                          key = realPath + '\0' + entry->version](std::function<void()> again) {
+                waiting_[key].push_back(std::move(again));
+            };
+            return waits;
+        }
+    }
+    if (coding == "gzip" && !entry->coded.count("gzip")) {
+        entry->coded["gzip"] = gzipped(*entry->body);
+        ++gzipped_;
+    }
+    response.set(http::field::etag, tagOf(coding));
     response.set(http::field::content_type, typeFound->second);
     if (isolated_) {
         response.set("Cross-Origin-Opener-Policy", "same-origin");
@@ -294,17 +379,9 @@ HttpResponse Site::answer(const HttpRequest &request) {
     }
     if (type == ".html")
         response.set("Content-Security-Policy", "script-src 'self' 'wasm-unsafe-eval'");
-    const std::string *body = &entry->body;
-    if (compressible && request.count(http::field::accept_encoding) &&
-        acceptsGzip(std::string(request[http::field::accept_encoding]))) {
-        if (!entry->gzipped) {
-            entry->gzipped = gzipped(entry->body);
-            ++compressions_;
-        }
-        body = &*entry->gzipped;
-        response.set(http::field::content_encoding, "gzip");
-    }
-    response.content_length(body->size());
-    if (request.method() == http::verb::get) response.body() = *body;
-    return response;
+    const std::string &body = coding.empty() ? *entry->body : entry->coded[coding];
+    if (!coding.empty()) response.set(http::field::content_encoding, coding);
+    response.content_length(body.size());
+    if (request.method() == http::verb::get) response.body() = body;
+    return Reply{std::move(response), nullptr, std::nullopt};
 }

@@ -44,6 +44,7 @@ class TestServer {
     unsigned short port() const { return port_; }
     const std::string &databaseUrl() const { return url_; }
     const std::string &sitePath() const { return site_; }
+    const Server &server() const { return *server_; }
     std::atomic<std::int64_t> nowMs;  // 2027-01-15T08:00Z unless told, moved by the test
 
   private:

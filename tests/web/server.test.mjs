@@ -320,7 +320,7 @@ test("each file is compressed once per coding, and again only when it changes", 
   }
 });
 
-test("a file asked for again with its tag gets 304 and no body, no length, the same tag", async () => {
+test("a file asked for again with its tag gets 304 and no body, no length, the same tag; a tag per coding", async () => {
   const local = process.env.MEADOW_SERVER ? { url: `http://127.0.0.1:${port}/`, close: async () => {} } : await serve(site, 0);
   const ask = (path, headers = {}) => fetch(local.url + path, { headers: { "Accept-Encoding": "gzip", ...headers } });
   const path = "index.html";
@@ -349,8 +349,26 @@ test("a file asked for again with its tag gets 304 and no body, no length, the s
       };
       assert.deepEqual(got, { status, tag, body: status === 304 ? 0 : true, length: null }, `If-None-Match: ${given}`);
     }
-    // The same tag compressed or not; a changed file another.
-    assert.equal((await fetch(local.url + path, { headers: { "Accept-Encoding": "identity" } })).headers.get("etag"), tag);
+    // A tag per coding, as each is another body, the same while the file stays. A browser that has
+    // the file in a coding it takes gets 304 with that coding's tag; in one it does not take, the
+    // file.
+    const tagIn = async (coding) => (await ask(path, { "Accept-Encoding": coding })).headers.get("etag");
+    const tags = { gzip: tag, br: await tagIn("br"), identity: await tagIn("identity") };
+    assert.equal(new Set(Object.values(tags)).size, 3, `tags ${JSON.stringify(tags)}`);
+    assert.deepEqual({ br: await tagIn("br"), identity: await tagIn("identity") }, { br: tags.br, identity: tags.identity });
+    const again = [
+      // [Accept-Encoding, If-None-Match, status, tag]
+      ["gzip, br", tags.identity, 304, tags.identity],
+      ["gzip, br", tags.br, 304, tags.br],
+      ["gzip", tags.br, 200, tags.gzip],
+      ["br;q=0, gzip", `${tags.br}, ${tags.gzip}`, 304, tags.gzip],
+    ];
+    for (const [accepts, given, status, want] of again) {
+      const answer = await ask(path, { "Accept-Encoding": accepts, "If-None-Match": given });
+      await answer.arrayBuffer();
+      assert.deepEqual([answer.status, answer.headers.get("etag")], [status, want], `${accepts}; If-None-Match: ${given}`);
+    }
+    // A changed file: another tag.
     writeFileSync(changed, "<!doctype html><title>another build</title>\n");
     const after = await ask(path, { "If-None-Match": tag });
     assert.equal(after.status, 200);
