@@ -59,11 +59,12 @@ ARM_PACKAGES=(debootstrap qemu-user-static g++-arm-linux-gnueabi binutils-arm-li
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot lintian)
 
 # What the installed-package test (tests/package/run) needs on top: the desktop entry and
-# AppStream validators, what the launcher uses; Debian's own package checks: autopkgtest,
-# piuparts with debootstrap for its clean Debian 12 chroot, and diffoscope (its minimal set
-# reads .deb files and ELF binaries) to show why two builds differ.
+# AppStream validators, what the launcher uses; systemd-analyze (systemd; no systemd need run)
+# and man-db, which check the server's unit and the manual page it names; Debian's own package
+# checks: autopkgtest, piuparts with debootstrap for its clean Debian 12 chroot, and diffoscope
+# (its minimal set reads .deb files and ELF binaries) to show why two builds differ.
 PACKAGE_TEST_PACKAGES=(desktop-file-utils appstream "${LAUNCHER_PACKAGES[@]}"
-    autopkgtest piuparts debootstrap diffoscope-minimal)
+    systemd man-db autopkgtest piuparts debootstrap diffoscope-minimal)
 
 # What the web build (scripts/web-build) and its browser tests need: Debian's emscripten, cmake,
 # dpkg-dev for apt-get source, Chromium and Firefox ESR with node to drive them (the npm package

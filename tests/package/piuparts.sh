@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# usage: tests/package/piuparts.sh DEB
+# usage: tests/package/piuparts.sh DEB...
 #
-# piuparts installs, removes and purges DEB in a clean Debian 12 chroot made from Debian's
+# piuparts installs, removes and purges the DEBs together in a clean Debian 12 chroot made from Debian's
 # packages (debootstrap bookworm from deb.debian.org), and fails on anything left behind or
 # broken. Making the chroot takes minutes, so the first run saves it as piuparts' base tarball in
 # $MEADOW_PIUPARTS_CACHE (/var/cache/meadow-piuparts) and later runs start from it; piuparts
@@ -10,7 +10,8 @@
 # of its log, where piuparts names what went wrong (files left after the purge, a failed
 # maintainer script).
 set -euo pipefail
-deb="$(realpath "$1")"
+debs=()
+for deb in "$@"; do debs+=("$(realpath "$deb")"); done
 cache="${MEADOW_PIUPARTS_CACHE:-/var/cache/meadow-piuparts}"
 base="$cache/bookworm.tgz"
 mirror=http://deb.debian.org/debian
@@ -33,10 +34,10 @@ else
     rm -f "$base.new"
     args+=(--save="$base.new")
 fi
-if ! piuparts "${args[@]}" "$deb" >"$log" 2>&1; then
+if ! piuparts "${args[@]}" "${debs[@]}" >"$log" 2>&1; then
     rm -f "$base.new"
     tail -n 60 "$log"
-    echo "FAIL: piuparts $(basename "$deb")"
+    echo "FAIL: piuparts ${*##*/}"
     exit 1
 fi
 [ -f "$base.new" ] && mv "$base.new" "$base"

@@ -1,15 +1,17 @@
-#ifndef MEADOW_TESTS_SERVER_POSTGRESCLUSTER_H
-#define MEADOW_TESTS_SERVER_POSTGRESCLUSTER_H
+#ifndef MEADOW_TESTS_SUPPORT_POSTGRESCLUSTER_H
+#define MEADOW_TESTS_SUPPORT_POSTGRESCLUSTER_H
 
 #include <string>
 
-// A PostgreSQL 15 of the test's own: initdb in a temporary folder, run by an unprivileged user
-// (nobody, when the test runs as root, as postgres refuses root), reachable only on a Unix socket
-// in that folder; stopped and removed when the object goes, or by a watchdog process when the test
-// process ends without it (a crash, a timeout's SIGKILL).
+// A PostgreSQL 15 of the test's (or the benchmark's) own: initdb in a temporary folder, run by an
+// unprivileged user (nobody, when the test runs as root, as postgres refuses root), reachable only
+// on a Unix socket in that folder; stopped and removed when the object goes, or by a watchdog
+// process when the test process ends without it (a crash, a timeout's SIGKILL).
 class PostgresCluster {
   public:
-    PostgresCluster();
+    // Tests run without flushing to disk (fsync, synchronous_commit and full_page_writes off);
+    // `durable` keeps PostgreSQL's own settings, as a benchmark beside SQLite needs.
+    explicit PostgresCluster(bool durable = false);
     ~PostgresCluster();
     PostgresCluster(const PostgresCluster &) = delete;
     PostgresCluster &operator=(const PostgresCluster &) = delete;

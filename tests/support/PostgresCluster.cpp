@@ -32,6 +32,9 @@ void runAs(const std::vector<std::string> &words) {
         // Quiet: what initdb and pg_ctl say goes to the cluster's log, or nowhere.
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
+        // Nothing else of the caller's: a postmaster that inherits a benchmark's thousands of
+        // sockets finds too few file descriptors left to start.
+        close_range(3, ~0u, 0);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -50,7 +53,7 @@ bool PostgresCluster::installed() {
     return access((bin + "initdb").c_str(), X_OK) == 0;
 }
 
-PostgresCluster::PostgresCluster() {
+PostgresCluster::PostgresCluster(bool durable) {
     char pattern[] = "/tmp/meadow-pg-XXXXXX";
     if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
     folder_ = pattern;
@@ -63,9 +66,10 @@ PostgresCluster::PostgresCluster() {
     runAs({bin + "initdb", "--pgdata=" + data, "--username=meadow", "--auth=trust",
            "--encoding=UTF8", "--no-sync", "--no-instructions"});
     // No TCP at all: a socket in the folder, which only the cluster's user and root reach.
-    std::ofstream(data + "/postgresql.conf", std::ios::app)
-        << "listen_addresses = ''\nunix_socket_directories = '" << folder_
-        << "'\nport = 5432\nfsync = off\nsynchronous_commit = off\nfull_page_writes = off\n";
+    std::ofstream conf(data + "/postgresql.conf", std::ios::app);
+    conf << "listen_addresses = ''\nunix_socket_directories = '" << folder_ << "'\nport = 5432\n";
+    if (!durable) conf << "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n";
+    conf.close();
     startWatchdog();
     runAs({bin + "pg_ctl", "--pgdata=" + data, "--log=" + folder_ + "/log", "--wait", "--silent",
            "start"});
@@ -104,8 +108,16 @@ void PostgresCluster::startWatchdog() {
 }
 
 void PostgresCluster::restart() {
-    runAs({bin + "pg_ctl", "--pgdata=" + folder_ + "/data", "--log=" + folder_ + "/log",
-           "--mode=fast", "--wait", "--silent", "restart"});
+    try {
+        runAs({bin + "pg_ctl", "--pgdata=" + folder_ + "/data", "--log=" + folder_ + "/log",
+               "--mode=fast", "--wait", "--silent", "restart"});
+    } catch (const std::runtime_error &fault) {
+        // What PostgreSQL said of it, before the watchdog removes the folder.
+        std::ifstream log(folder_ + "/log");
+        const std::string told((std::istreambuf_iterator<char>(log)), {});
+        throw std::runtime_error(std::string(fault.what()) + "\n" +
+                                 told.substr(told.size() > 3000 ? told.size() - 3000 : 0));
+    }
 }
 
 std::string PostgresCluster::url(const std::string &database) const {
