@@ -12,7 +12,7 @@
 #include <thread>
 
 // A thread of its own that compresses bodies one after another, so that the io_context's thread
-// never waits for a slow coding (Brotli at its smallest takes seconds for the wasm). Each result
+// never waits for a slow coding (Brotli at its smallest takes a second for the wasm). Each result
 // is handed back on the io_context's thread.
 class Compressor {
   public:

@@ -22,8 +22,8 @@
 // that its clock ticks in microseconds) unless `isolated` is false. Nothing outside the folder,
 // whatever the path says or a link points to.
 //
-// Each file is compressed once per coding and version. Gzip (level 9, ~60 ms for the wasm) is
-// made as it is first asked for; Brotli (quality 11, ~3 s for the wasm) on a thread of its own,
+// Each file is compressed once per coding and version. Gzip (level 9, ~50 ms for the wasm) is
+// made as it is first asked for; Brotli (quality 11, ~1 s for the wasm) on a thread of its own,
 // and until it is made a browser that takes gzip too gets gzip, so that no visit waits for it; one
 // that takes Brotli alone is answered once it is made.
 class Site {
