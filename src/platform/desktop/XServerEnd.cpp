@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -22,6 +23,9 @@ int xServerGone(Display *display) {
 }  // namespace
 
 void endWithXServer() {
+    // A write to the lost server would otherwise end the game by SIGPIPE before Xlib sees the
+    // broken connection and calls the handler; ignored, the write fails and Xlib calls it.
+    std::signal(SIGPIPE, SIG_IGN);
     // The Xlib that SDL loaded (classic SDL 1.2 links it, SDL 2 beneath the layer too), never
     // loaded here; its handler is the process's, for SDL's display whichever SDL opened it.
     void *xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
