@@ -272,13 +272,15 @@ struct Stores {
 
 std::unique_ptr<ServerProcess> startServer(const Options &options, Stores &stores,
                                            const std::string &kind) {
-    // Limits that the benchmark's one address would meet at once are raised; the rest are the
-    // defaults (one watcher a room is well under --watchers-per-room).
+    // Limits that the benchmark's one address would meet at once are raised (its watchers and
+    // posters are all 127.0.0.1's connections); the rest are the defaults (one watcher a room is
+    // well under --watchers-per-room).
     auto process = std::make_unique<ServerProcess>(
         std::vector<std::string>{"taskset", "-c", options.cores}, options.server,
         std::vector<std::string>{"--site", stores.folder, "--database", stores.fresh(kind),
                                  "--rooms-per-minute", "1000000", "--series-per-minute", "1000000",
-                                 "--series-per-room", "100000000"},
+                                 "--series-per-room", "100000000", "--connections-per-address",
+                                 "10000"},
         stores.folder + "/server.log");
     process->start();
     return process;

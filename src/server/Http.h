@@ -21,12 +21,15 @@ struct Request {
 // followed by chunks until it gives an empty one (an export); or, when `watchRoom` is set, the
 // header followed by the room's events (an event stream); or, when `wait` is set, nothing yet:
 // `wait` is given what asks for the answer again, called on the io_context's thread once the
-// answer can be made (a file's Brotli made).
+// answer can be made (a file's Brotli made); or, when `later` is set, nothing yet either:
+// `later` is given what sends the answer, called on the io_context's thread once it is made (a
+// series stored).
 struct Reply {
     HttpResponse response;
     std::function<std::string()> nextChunk;
     std::optional<std::string> watchRoom;
     std::function<void(std::function<void()> again)> wait = nullptr;
+    std::function<void(std::function<void(Reply)> send)> later = nullptr;
 };
 
 // A response with no body: a status the client needs no words for.

@@ -14,3 +14,11 @@ std::unique_ptr<Store> openStore(const std::string &url, int upToVersion) {
         return std::make_unique<PostgresStore>(url, version);
     throw std::runtime_error("--database takes sqlite:PATH or postgresql://..., not " + url);
 }
+
+Added Store::addSeries(const std::string &code, const StoredSeries &stored, int maxSeries) {
+    SeriesPost post;
+    post.code = code;
+    post.stored = stored;
+    post.maxSeries = maxSeries;
+    return addSeries(std::vector<SeriesPost>{post}).front();
+}

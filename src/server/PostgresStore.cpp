@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "Schema.h"
+#include "SeriesBatch.h"
 
 namespace {
 
@@ -87,12 +89,53 @@ std::string truth(bool value) {
     return value ? "true" : "false";
 }
 
+// An array parameter as PostgreSQL reads one in text, each element quoted (NULL for nothing): a
+// batch's rows go in one statement, a column to an array, unnest() making rows of them again.
+std::string array(const std::vector<std::optional<std::string>> &elements) {
+    std::string text = "{";
+    for (const auto &element : elements) {
+        if (text.size() > 1) text += ',';
+        if (!element) {
+            text += "NULL";
+            continue;
+        }
+        text += '"';
+        for (const char c : *element) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "}";
+}
+
+// The columns of a batch's rows, filled row by row.
+class Columns {
+  public:
+    explicit Columns(std::size_t count) : columns_(count) {}
+    Columns &add(std::optional<std::string> value) {
+        columns_[at_++ % columns_.size()].push_back(std::move(value));
+        return *this;
+    }
+    std::size_t rows() const { return columns_.front().size(); }
+    Parameters arrays() const {
+        Parameters arrays;
+        for (const auto &column : columns_) arrays.emplace_back(array(column));
+        return arrays;
+    }
+
+  private:
+    std::vector<std::vector<std::optional<std::string>>> columns_;
+    std::size_t at_ = 0;
+};
+
 }  // namespace
 
 PostgresStore::PostgresStore(const std::string &url, int upToVersion) : url_(url) {
     db_ = connect(url);
     try {
         migrate(upToVersion);
+        writer_ = connect(url);
     } catch (...) {
         PQfinish(db_);
         throw;
@@ -101,6 +144,7 @@ PostgresStore::PostgresStore(const std::string &url, int upToVersion) : url_(url
 
 PostgresStore::~PostgresStore() {
     stopListening();
+    PQfinish(writer_);
     PQfinish(db_);
 }
 
@@ -167,47 +211,99 @@ std::optional<Room> PostgresStore::room(const std::string &code) {
     });
 }
 
-Added PostgresStore::addSeries(const std::string &code, const StoredSeries &stored, int maxSeries) {
-    return retried([&] {
-        const Series &series = stored.series;
-        Transaction transaction(db_);
-        // The room's row locked until the end: another server's series for it waits its turn.
-        const auto room =
-            run(db_, "SELECT is_open, series_count FROM rooms WHERE code = $1 FOR UPDATE", {code});
-        if (room->rows() == 0) return Added::NoRoom;
-        const auto known =
-            run(db_, "SELECT content FROM series WHERE room = $1 AND id = $2", {code, series.id});
-        if (known->rows() == 1)
-            return known->text(0, 0) == canonicalJson(series) ? Added::AlreadyStored
-                                                              : Added::OtherContent;
-        if (!room->truth(0, 0)) return Added::Closed;
-        if (room->number(0, 1) >= maxSeries) return Added::Full;
-        const std::string sequence =
-            run(db_, "SELECT COALESCE(MAX(sequence), 0) + 1 FROM series WHERE room = $1", {code})
-                ->text(0, 0);
-        run(db_,
+std::vector<Added> PostgresStore::addSeries(const std::vector<SeriesPost> &posts) {
+    return retried(writer_, [&] {
+        PGconn *db = writer_;
+        Transaction transaction(db);
+        // A statement a step, however many series: the rooms' rows locked until the commit, in
+        // code order (another server's batch for one of them waits its turn), then what they
+        // hold already.
+        std::vector<std::optional<std::string>> codes, ids, idRooms;
+        for (const std::string &code : roomsOf(posts)) codes.emplace_back(code);
+        for (const SeriesPost &post : posts) {
+            idRooms.emplace_back(post.code);
+            ids.emplace_back(post.stored.series.id);
+        }
+        std::map<std::string, RoomBefore> rooms;
+        const auto locked = run(db,
+                                "SELECT code, is_open, series_count, last_series_at_ms FROM rooms"
+                                " WHERE code = ANY($1::text[]) ORDER BY code FOR UPDATE",
+                                {array(codes)});
+        for (int row = 0; row < locked->rows(); ++row)
+            rooms[locked->text(row, 0)] = RoomBefore{locked->truth(row, 1), locked->number(row, 2),
+                                                     0, locked->number(row, 3)};
+        const auto last = run(db,
+                              "SELECT room, MAX(sequence) FROM series"
+                              " WHERE room = ANY($1::text[]) GROUP BY room",
+                              {array(codes)});
+        for (int row = 0; row < last->rows(); ++row)
+            rooms[last->text(row, 0)].lastSequence = last->number(row, 1);
+        std::map<std::pair<std::string, std::string>, std::string> known;
+        const auto found = run(db,
+                               "SELECT series.room, series.id, content FROM series"
+                               " JOIN unnest($1::text[], $2::text[]) AS wanted (room, id)"
+                               " ON series.room = wanted.room AND series.id = wanted.id",
+                               {array(idRooms), array(ids)});
+        for (int row = 0; row < found->rows(); ++row)
+            known[{found->text(row, 0), found->text(row, 1)}] = found->text(row, 2);
+
+        const SeriesBatch batch = planSeries(posts, rooms, known);
+        if (batch.inserts.empty()) return batch.outcomes;
+        Columns series(12), trials(7), events(1);
+        for (const SeriesBatch::Insert &insert : batch.inserts) {
+            const SeriesPost &post = posts[insert.post];
+            const Series &one = post.stored.series;
+            series.add(post.code)
+                .add(one.id)
+                .add(number(insert.sequence))
+                .add(one.player)
+                .add(one.dateTime)
+                .add(number(post.stored.receivedAtMs))
+                .add(one.refreshHz
+                         ? std::optional<std::string>(nlohmann::json(*one.refreshHz).dump())
+                         : std::nullopt)
+                .add(one.browser)
+                .add(one.precision)
+                .add(one.version)
+                .add(number(post.stored.average))
+                .add(insert.content);
+            for (std::size_t k = 0; k < one.trials.size(); ++k)
+                trials.add(post.code)
+                    .add(one.id)
+                    .add(number(std::int64_t(k + 1)))
+                    .add(number(one.trials[k].resultMs))
+                    .add(one.trials[k].kind)
+                    .add(one.trials[k].input)
+                    .add(truth(one.trials[k].hiddenOrLostFocus));
+            // A code is six letters, so the first newline ends it.
+            if (!post.event.empty()) events.add(post.code + "\n" + post.event);
+        }
+        run(db,
             "INSERT INTO series (room, id, sequence, player, date_time, received_at_ms, refresh_hz,"
             " browser, timer_precision, version, average, content)"
-            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-            {code, series.id, sequence, series.player, series.dateTime, number(stored.receivedAtMs),
-             series.refreshHz ? std::optional<std::string>(nlohmann::json(*series.refreshHz).dump())
-                              : std::nullopt,
-             series.browser, series.precision, series.version, number(stored.average),
-             canonicalJson(series)});
-        for (std::size_t k = 0; k < series.trials.size(); ++k) {
-            const Trial &trial = series.trials[k];
-            run(db_,
-                "INSERT INTO trials (room, series_id, trial, result_ms, kind, input,"
-                " hidden_or_lost_focus) VALUES ($1, $2, $3, $4, $5, $6, $7)",
-                {code, series.id, number(std::int64_t(k + 1)), number(trial.resultMs), trial.kind,
-                 trial.input, truth(trial.hiddenOrLostFocus)});
-        }
-        run(db_,
-            "UPDATE rooms SET series_count = series_count + 1, last_series_at_ms = $1 WHERE code = "
-            "$2",
-            {number(stored.receivedAtMs), code});
+            " SELECT * FROM unnest($1::text[], $2::text[], $3::bigint[], $4::text[], $5::text[],"
+            " $6::bigint[], $7::double precision[], $8::text[], $9::text[], $10::text[],"
+            " $11::integer[], $12::text[])",
+            series.arrays());
+        run(db,
+            "INSERT INTO trials (room, series_id, trial, result_ms, kind, input,"
+            " hidden_or_lost_focus) SELECT * FROM unnest($1::text[], $2::text[], $3::integer[],"
+            " $4::integer[], $5::text[], $6::text[], $7::boolean[])",
+            trials.arrays());
+        Columns changed(3);
+        for (const SeriesBatch::RoomAfter &room : batch.rooms)
+            changed.add(room.code).add(number(room.added)).add(number(room.lastSeriesAtMs));
+        run(db,
+            "UPDATE rooms SET series_count = series_count + changed.added,"
+            " last_series_at_ms = changed.at FROM unnest($1::text[], $2::integer[], $3::bigint[])"
+            " AS changed (code, added, at) WHERE rooms.code = changed.code",
+            changed.arrays());
+        // Sent by PostgreSQL when the transaction commits, and not at all when it does not.
+        if (events.rows() > 0)
+            run(db, "SELECT pg_notify($1, event) FROM unnest($2::text[]) AS event",
+                {std::string(channel), events.arrays().front()});
         transaction.commit();
-        return Added::Stored;
+        return batch.outcomes;
     });
 }
 

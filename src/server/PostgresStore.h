@@ -10,8 +10,9 @@
 #include "Store.h"
 
 // The store on PostgreSQL through libpq: the same schema as SQLite's, for several servers on one
-// database. A series locks its room's row while it is added, so that two servers never give two
-// series one place or fill a room past its limit; events go between the servers by NOTIFY.
+// database. A batch of series locks its rooms' rows while it is added, so that two servers never
+// give two series one place or fill a room past its limit; events go between the servers by
+// NOTIFY, a stored series' with its commit. Series are added on a connection of their own.
 class PostgresStore : public Store {
   public:
     // Connects to `url` (postgresql://...) and migrates the database to `upToVersion`.
@@ -22,7 +23,8 @@ class PostgresStore : public Store {
 
     bool createRoom(const Room &room) override;
     std::optional<Room> room(const std::string &code) override;
-    Added addSeries(const std::string &code, const StoredSeries &stored, int maxSeries) override;
+    using Store::addSeries;
+    std::vector<Added> addSeries(const std::vector<SeriesPost> &posts) override;
     std::vector<StoredSeries> seriesPage(const std::string &code, std::int64_t afterSequence,
                                          int count) override;
     bool closeRoom(const std::string &code) override;
@@ -39,15 +41,19 @@ class PostgresStore : public Store {
     // and runs it once more: each call is one transaction, and a series stored after all is
     // recognised by its id.
     template <class Query>
-    auto retried(Query &&query) -> decltype(query()) {
+    static auto retried(PGconn *db, Query &&query) -> decltype(query()) {
         try {
             return query();
         } catch (const std::runtime_error &) {
-            if (PQstatus(db_) == CONNECTION_OK) throw;
-            PQreset(db_);
-            if (PQstatus(db_) != CONNECTION_OK) throw;
+            if (PQstatus(db) == CONNECTION_OK) throw;
+            PQreset(db);
+            if (PQstatus(db) != CONNECTION_OK) throw;
             return query();
         }
+    }
+    template <class Query>
+    auto retried(Query &&query) -> decltype(query()) {
+        return retried(db_, std::forward<Query>(query));
     }
     void migrate(int upToVersion);
     void listenAgainLater();
@@ -55,6 +61,7 @@ class PostgresStore : public Store {
 
     std::string url_;
     PGconn *db_ = nullptr;         // owned: the queries
+    PGconn *writer_ = nullptr;     // owned: addSeries()'s
     PGconn *listening_ = nullptr;  // owned: LISTEN, watched on the io_context
     std::unique_ptr<boost::asio::posix::stream_descriptor> socket_;  // listening_'s, not owned
     std::unique_ptr<boost::asio::steady_timer> retry_;               // LISTEN again after a loss

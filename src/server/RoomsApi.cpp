@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -165,17 +166,17 @@ std::string jsonRows(const std::string &code, const StoredSeries &stored, std::i
 
 }  // namespace
 
-RoomsApi::RoomsApi(Store &store, const Limits &limits, std::string scheme, Clock clock,
-                   std::function<void(const std::string &, const std::string &)> publish,
+RoomsApi::RoomsApi(boost::asio::io_context &context, Store &store, const Limits &limits,
+                   std::string scheme, Clock clock,
                    std::function<void(const std::string &)> roomGone)
     : store_(store),
       limits_(limits),
       scheme_(std::move(scheme)),
       clock_(std::move(clock)),
-      publish_(std::move(publish)),
       roomGone_(std::move(roomGone)),
       roomCreations_(limits.roomsPerMinute, limits.trackedAddresses),
-      seriesPosts_(limits.seriesPerMinute, limits.trackedAddresses) {}
+      seriesPosts_(limits.seriesPerMinute, limits.trackedAddresses),
+      writer_(context, store) {}
 
 std::int64_t RoomsApi::expiryMs() const {
     return clock_() - limits_.roomDays * dayMs;
@@ -315,33 +316,62 @@ Reply RoomsApi::postSeries(const Request &request, const std::string &code) {
                      "the body must be JSON (Content-Type: application/json)");
     const SeriesParse parse = parseSeries(request.message.body(), limits_.jsonDepth);
     if (!parse.series) return error(request, http::status::bad_request, parse.error);
-    if (!liveRoom(code)) return error(request, http::status::not_found, "no such room");
 
-    StoredSeries stored;
-    stored.series = *parse.series;
-    stored.receivedAtMs = clock_();
-    stored.average = seriesAverageOf(stored.series);
-    switch (store_.addSeries(code, stored, limits_.seriesPerRoom)) {
-        case Added::Stored:
-            publish_(code, seriesEvent(stored));
-            return reply(
-                jsonResponse(request.message, http::status::created,
-                             json{{"id", stored.series.id}, {"average", stored.average}}.dump()));
-        case Added::AlreadyStored:
-            return reply(
-                jsonResponse(request.message, http::status::ok,
-                             json{{"id", stored.series.id}, {"average", stored.average}}.dump()));
-        case Added::OtherContent:
-            return error(request, http::status::conflict,
-                         "a different series with this id is stored already");
-        case Added::NoRoom:
-            return error(request, http::status::not_found, "no such room");
-        case Added::Closed:
-            return error(request, http::status::gone, "this room is closed");
-        case Added::Full:
-            return error(request, http::status::forbidden, "this room is full");
+    SeriesPost post;
+    post.code = code;
+    post.stored.series = *parse.series;
+    post.stored.receivedAtMs = clock_();
+    post.stored.average = seriesAverageOf(post.stored.series);
+    post.maxSeries = limits_.seriesPerRoom;
+    post.expiredBeforeMs = expiryMs();
+    post.event = seriesEvent(post.stored);
+    Reply answer;
+    // Answered once the writer has stored it: a 201 only for a series on the disk.
+    answer.later = [this, post = std::move(post),
+                    version = request.message.version()](std::function<void(Reply)> send) {
+        writer_.add(post, [this, code = post.code, id = post.stored.series.id,
+                           average = post.stored.average, version, send = std::move(send)](
+                              std::optional<Added> added, const std::string &fault) {
+            send(seriesAnswer(version, code, id, average, added, fault));
+        });
+    };
+    return answer;
+}
+
+Reply RoomsApi::seriesAnswer(unsigned version, const std::string &code, const std::string &id,
+                             std::int32_t average, std::optional<Added> added,
+                             const std::string &fault) {
+    const HttpRequest stand{http::verb::post, "/", version};
+    const auto answer = [&](http::status status, const std::string &words) {
+        return reply(jsonError(stand, status, words));
+    };
+    if (!added) {
+        std::cerr << "meadow-server: a series for room " << code << " was not stored: " << fault
+                  << "\n";
+        return answer(http::status::internal_server_error, "the server failed; try again");
     }
-    return error(request, http::status::internal_server_error, "the series was not stored");
+    switch (*added) {
+        case Added::Stored:
+        case Added::AlreadyStored:
+            return reply(jsonResponse(
+                stand, *added == Added::Stored ? http::status::created : http::status::ok,
+                json{{"id", id}, {"average", average}}.dump()));
+        case Added::OtherContent:
+            return answer(http::status::conflict,
+                          "a different series with this id is stored already");
+        case Added::NoRoom:
+            try {
+                liveRoom(code);  // an expired room deleted, its watchers told
+            } catch (const std::exception &failed) {
+                std::cerr << "meadow-server: room " << code << ": " << failed.what() << "\n";
+            }
+            return answer(http::status::not_found, "no such room");
+        case Added::Closed:
+            return answer(http::status::gone, "this room is closed");
+        case Added::Full:
+            return answer(http::status::forbidden, "this room is full");
+    }
+    return answer(http::status::internal_server_error, "the series was not stored");
 }
 
 Reply RoomsApi::showRoom(const Request &request, const std::string &code) {

@@ -1,6 +1,7 @@
 #ifndef MEADOW_SERVER_ROOMSAPI_H
 #define MEADOW_SERVER_ROOMSAPI_H
 
+#include <boost/asio/io_context.hpp>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,6 +9,7 @@
 
 #include "Http.h"
 #include "RateLimiter.h"
+#include "SeriesWriter.h"
 #include "Settings.h"
 #include "Store.h"
 
@@ -19,11 +21,13 @@ std::int64_t systemClockMs();
 // (who holds the key the room was made with) watches them come and exports them.
 class RoomsApi {
   public:
-    // `publish` sends a room's event to its watchers (on this server, or through the database to
-    // every server). Store and settings are borrowed and outlive the API.
+    // `roomGone` tells a room's watchers (on this server, or through the database on every
+    // server) that it is gone; a series' event goes with its commit (Store::addSeries). Context,
+    // store and settings are borrowed and outlive the API; posted series are stored on a thread
+    // of the API's own and answered on the context's.
     // `scheme` is what the join address starts with, http or https.
-    RoomsApi(Store &store, const Limits &limits, std::string scheme, Clock clock,
-             std::function<void(const std::string &code, const std::string &event)> publish,
+    RoomsApi(boost::asio::io_context &context, Store &store, const Limits &limits,
+             std::string scheme, Clock clock,
              std::function<void(const std::string &code)> roomGone);
 
     Reply answer(const Request &request);
@@ -37,6 +41,9 @@ class RoomsApi {
   private:
     Reply createRoom(const Request &request);
     Reply postSeries(const Request &request, const std::string &code);
+    // A posted series' answer once the store is done with it: `added`, or nothing (`fault`).
+    Reply seriesAnswer(unsigned version, const std::string &code, const std::string &id,
+                       std::int32_t average, std::optional<Added> added, const std::string &fault);
     Reply showRoom(const Request &request, const std::string &code);
     Reply exportTrials(const Request &request, const Room &room, bool csv);
     Reply closeRoom(const Request &request, const Room &room);
@@ -53,10 +60,10 @@ class RoomsApi {
     const Limits &limits_;
     std::string scheme_;
     Clock clock_;
-    std::function<void(const std::string &, const std::string &)> publish_;
     std::function<void(const std::string &)> roomGone_;
     RateLimiter roomCreations_;
     RateLimiter seriesPosts_;
+    SeriesWriter writer_;  // last: its outcomes come back to the rest
 };
 
 #endif

@@ -31,13 +31,8 @@ Server::Server(net::io_context &context, const Settings &settings, Store &store,
     : settings_(settings),
       store_(store),
       site_(context, settings.site, settings.isolated, settings.limits.fileBytes),
-      api_(
-          store, settings.limits, settings.tlsCertificate.empty() ? "http" : "https",
-          std::move(clock),
-          [&store](const std::string &code, const std::string &event) {
-              store.announce(code, event);
-          },
-          [&store](const std::string &code) { store.announce(code, ""); }),
+      api_(context, store, settings.limits, settings.tlsCertificate.empty() ? "http" : "https",
+           std::move(clock), [&store](const std::string &code) { store.announce(code, ""); }),
       acceptor_(context),
       sweep_(context),
       acceptRetry_(context),

@@ -16,7 +16,7 @@
 
 // The one server: the page's files at /, the rooms API under /api/rooms, on one port, every
 // connection on one io_context (no thread of its own, so that a room's watchers cost a socket
-// and a little memory each).
+// and a little memory each); posted series are stored on the API's writer thread meanwhile.
 class Server {
   public:
     // Listens at once (throws std::runtime_error when it cannot); serves once the io_context runs.

@@ -107,6 +107,11 @@ void Session::send(Reply reply) {
         reply.wait([self = shared_from_this()] { self->answer(); });
         return;
     }
+    if (reply.later) {
+        // Nothing is read meanwhile either: the next request waits for this one's answer.
+        reply.later([self = shared_from_this()](Reply answer) { self->send(std::move(answer)); });
+        return;
+    }
     response_ = std::make_shared<HttpResponse>(std::move(reply.response));
     HttpResponse &response = *response_;
     setCommonHeaders(response);

@@ -1,8 +1,11 @@
 #include "SqliteStore.h"
 
+#include <boost/asio/post.hpp>
+#include <map>
 #include <stdexcept>
 
 #include "Schema.h"
+#include "SeriesBatch.h"
 
 namespace {
 
@@ -40,6 +43,13 @@ class Statement {
     }
     void run() {
         while (step()) continue;
+    }
+    // Ready to run again with new parameters: a batch prepares each statement once.
+    Statement &reset() {
+        sqlite3_reset(statement_);
+        check(sqlite3_clear_bindings(statement_));
+        bound_ = 0;
+        return *this;
     }
     std::string text(int column) {
         const auto *bytes = sqlite3_column_text(statement_, column);
@@ -84,18 +94,38 @@ class Transaction {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string &path, int upToVersion) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+namespace {
+
+// A connection to the file at `path`: a writer waits up to 5 s for another's transaction, and
+// each commit is flushed to the disk before it returns (WAL mode's synchronous FULL, SQLite's
+// default), so that a stored series outlives a crash of the machine as well as of the server.
+sqlite3 *open(const std::string &path) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
-        const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
+        const std::string reason = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
         throw std::runtime_error("cannot open " + path + ": " + reason);
     }
     try {
-        sqlite3_busy_timeout(db_, 5000);
-        execute("PRAGMA journal_mode = WAL");
-        execute("PRAGMA foreign_keys = ON");
+        sqlite3_busy_timeout(db, 5000);
+        Statement(db, "PRAGMA journal_mode = WAL").run();
+        Statement(db, "PRAGMA synchronous = FULL").run();
+        Statement(db, "PRAGMA foreign_keys = ON").run();
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string &path, int upToVersion) {
+    db_ = open(path);
+    try {
         migrate(upToVersion);
+        writer_ = open(path);
     } catch (...) {
         sqlite3_close(db_);
         throw;
@@ -103,6 +133,7 @@ SqliteStore::SqliteStore(const std::string &path, int upToVersion) {
 }
 
 SqliteStore::~SqliteStore() {
+    sqlite3_close(writer_);
     sqlite3_close(db_);
 }
 
@@ -163,64 +194,79 @@ std::optional<Room> SqliteStore::room(const std::string &code) {
     return room;
 }
 
-Added SqliteStore::addSeries(const std::string &code, const StoredSeries &stored, int maxSeries) {
-    const Series &series = stored.series;
-    Transaction transaction(db_);
-    Statement roomQuery(db_, "SELECT is_open, series_count FROM rooms WHERE code = ?");
-    roomQuery.bind(code);
-    if (!roomQuery.step()) return Added::NoRoom;
-    const bool open = roomQuery.number(0) != 0;
-    const std::int64_t count = roomQuery.number(1);
-
-    Statement known(db_, "SELECT content FROM series WHERE room = ? AND id = ?");
-    known.bind(code).bind(series.id);
-    if (known.step())
-        return known.text(0) == canonicalJson(series) ? Added::AlreadyStored : Added::OtherContent;
-    if (!open) return Added::Closed;
-    if (count >= maxSeries) return Added::Full;
-
-    Statement next(db_, "SELECT COALESCE(MAX(sequence), 0) + 1 FROM series WHERE room = ?");
-    next.bind(code).step();
-    const std::int64_t sequence = next.number(0);
-    Statement(db_,
-              "INSERT INTO series (room, id, sequence, player, date_time, received_at_ms,"
-              " refresh_hz, browser, timer_precision, version, average, content)"
-              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind(code)
-        .bind(series.id)
-        .bind(sequence)
-        .bind(series.player)
-        .bind(series.dateTime)
-        .bind(stored.receivedAtMs)
-        .bind(series.refreshHz)
-        .bind(series.browser)
-        .bind(series.precision)
-        .bind(series.version)
-        .bind(std::int64_t(stored.average))
-        .bind(canonicalJson(series))
-        .run();
-    for (std::size_t k = 0; k < series.trials.size(); ++k) {
-        const Trial &trial = series.trials[k];
-        Statement(db_,
-                  "INSERT INTO trials (room, series_id, trial, result_ms, kind, input,"
-                  " hidden_or_lost_focus) VALUES (?, ?, ?, ?, ?, ?, ?)")
-            .bind(code)
-            .bind(series.id)
-            .bind(std::int64_t(k + 1))
-            .bind(std::int64_t(trial.resultMs))
-            .bind(trial.kind)
-            .bind(trial.input)
-            .bind(std::int64_t(trial.hiddenOrLostFocus))
-            .run();
+std::vector<Added> SqliteStore::addSeries(const std::vector<SeriesPost> &posts) {
+    Transaction transaction(writer_);
+    std::map<std::string, RoomBefore> rooms;
+    Statement roomQuery(writer_,
+                        "SELECT is_open, series_count, last_series_at_ms,"
+                        " (SELECT COALESCE(MAX(sequence), 0) FROM series WHERE room = rooms.code)"
+                        " FROM rooms WHERE code = ?");
+    for (const std::string &code : roomsOf(posts)) {
+        if (roomQuery.reset().bind(code).step())
+            rooms[code] = RoomBefore{roomQuery.number(0) != 0, roomQuery.number(1),
+                                     roomQuery.number(3), roomQuery.number(2)};
     }
-    Statement(db_,
-              "UPDATE rooms SET series_count = series_count + 1, last_series_at_ms = ?"
-              " WHERE code = ?")
-        .bind(stored.receivedAtMs)
-        .bind(code)
-        .run();
+    std::map<std::pair<std::string, std::string>, std::string> known;
+    Statement knownQuery(writer_, "SELECT content FROM series WHERE room = ? AND id = ?");
+    for (const SeriesPost &post : posts)
+        if (knownQuery.reset().bind(post.code).bind(post.stored.series.id).step())
+            known[{post.code, post.stored.series.id}] = knownQuery.text(0);
+
+    const SeriesBatch batch = planSeries(posts, rooms, known);
+    Statement insertSeries(writer_,
+                           "INSERT INTO series (room, id, sequence, player, date_time,"
+                           " received_at_ms, refresh_hz, browser, timer_precision, version,"
+                           " average, content) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement insertTrial(writer_,
+                          "INSERT INTO trials (room, series_id, trial, result_ms, kind, input,"
+                          " hidden_or_lost_focus) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    for (const SeriesBatch::Insert &insert : batch.inserts) {
+        const SeriesPost &post = posts[insert.post];
+        const Series &series = post.stored.series;
+        insertSeries.reset()
+            .bind(post.code)
+            .bind(series.id)
+            .bind(insert.sequence)
+            .bind(series.player)
+            .bind(series.dateTime)
+            .bind(post.stored.receivedAtMs)
+            .bind(series.refreshHz)
+            .bind(series.browser)
+            .bind(series.precision)
+            .bind(series.version)
+            .bind(std::int64_t(post.stored.average))
+            .bind(insert.content)
+            .run();
+        for (std::size_t k = 0; k < series.trials.size(); ++k) {
+            const Trial &trial = series.trials[k];
+            insertTrial.reset()
+                .bind(post.code)
+                .bind(series.id)
+                .bind(std::int64_t(k + 1))
+                .bind(std::int64_t(trial.resultMs))
+                .bind(trial.kind)
+                .bind(trial.input)
+                .bind(std::int64_t(trial.hiddenOrLostFocus))
+                .run();
+        }
+    }
+    Statement updateRoom(writer_,
+                         "UPDATE rooms SET series_count = series_count + ?, last_series_at_ms = ?"
+                         " WHERE code = ?");
+    for (const SeriesBatch::RoomAfter &room : batch.rooms)
+        updateRoom.reset().bind(room.added).bind(room.lastSeriesAtMs).bind(room.code).run();
     transaction.commit();
-    return Added::Stored;
+
+    // Committed: the watchers are told, on the io_context's thread, before the answers go.
+    std::vector<std::pair<std::string, std::string>> events;
+    for (const SeriesBatch::Insert &insert : batch.inserts)
+        if (!posts[insert.post].event.empty())
+            events.emplace_back(posts[insert.post].code, posts[insert.post].event);
+    if (context_ && !events.empty())
+        boost::asio::post(*context_, [this, events = std::move(events)] {
+            for (const auto &[code, event] : events) announce(code, event);
+        });
+    return batch.outcomes;
 }
 
 std::vector<StoredSeries> SqliteStore::seriesPage(const std::string &code,

@@ -5,7 +5,8 @@
 
 #include "Store.h"
 
-// The embedded store: one SQLite file, in WAL mode, opened by one server.
+// The embedded store: one SQLite file, in WAL mode, opened by one server. Series are added on
+// a connection of their own, the writer's; everything else goes on the other.
 class SqliteStore : public Store {
   public:
     // Opens (or creates) the file at `path` and migrates it to `upToVersion`.
@@ -16,7 +17,8 @@ class SqliteStore : public Store {
 
     bool createRoom(const Room &room) override;
     std::optional<Room> room(const std::string &code) override;
-    Added addSeries(const std::string &code, const StoredSeries &stored, int maxSeries) override;
+    using Store::addSeries;
+    std::vector<Added> addSeries(const std::vector<SeriesPost> &posts) override;
     std::vector<StoredSeries> seriesPage(const std::string &code, std::int64_t afterSequence,
                                          int count) override;
     bool closeRoom(const std::string &code) override;
@@ -24,7 +26,11 @@ class SqliteStore : public Store {
     bool deleteSeries(const std::string &code, const std::string &id) override;
     int deleteExpired(std::int64_t cutoffMs) override;
     int schemaVersion() override;
-    void listen(boost::asio::io_context &, Listener listener) override { listener_ = listener; }
+    // The listener is called on `context`'s thread; so must announce() be.
+    void listen(boost::asio::io_context &context, Listener listener) override {
+        context_ = &context;
+        listener_ = std::move(listener);
+    }
     void stopListening() override { listener_ = nullptr; }
     void announce(const std::string &code, const std::string &event) override {
         if (listener_) listener_(code, event);
@@ -34,7 +40,11 @@ class SqliteStore : public Store {
     void execute(const std::string &sql);
     void migrate(int upToVersion);
 
-    sqlite3 *db_ = nullptr;  // owned; closed in the destructor
+    sqlite3 *db_ = nullptr;      // owned; closed in the destructor
+    sqlite3 *writer_ = nullptr;  // owned, addSeries()'s; closed in the destructor
+    // Borrowed, from listen(): where the series' events go once committed. Set before the
+    // writer's first batch (the server listens before it serves), never changed after.
+    boost::asio::io_context *context_ = nullptr;
     Listener listener_;
 };
 

@@ -33,8 +33,20 @@ struct StoredSeries {
 // What came of adding a series.
 enum class Added { Stored, AlreadyStored, OtherContent, NoRoom, Closed, Full };
 
+// A series on its way to a room, with what the store checks it against.
+struct SeriesPost {
+    std::string code;
+    StoredSeries stored;  // its sequence is the store's to give
+    int maxSeries = 0;    // a room with this many is full
+    // A room whose last series (or creation) came before this has expired: it counts as gone.
+    std::int64_t expiredBeforeMs = 0;
+    std::string event;  // what the room's watchers get once it is stored; nothing when empty
+};
+
 // Where rooms and their series live: an SQLite file or a PostgreSQL database, the same schema
-// (Schema.h) on both. Every call is one transaction.
+// (Schema.h) on both. Every call is one transaction. addSeries() goes on a connection of its own,
+// so that one thread (the server's SeriesWriter) may store series while the io_context's thread
+// makes every other call.
 class Store {
   public:
     virtual ~Store() = default;
@@ -43,9 +55,14 @@ class Store {
     virtual bool createRoom(const Room &room) = 0;
     virtual std::optional<Room> room(const std::string &code) = 0;
 
-    // Adds a series to an open room with fewer than `maxSeries`, whole or not at all; a series
-    // whose id the room has already is compared by content and not added again.
-    virtual Added addSeries(const std::string &code, const StoredSeries &stored, int maxSeries) = 0;
+    // Adds each series to its room, in order, as if one after another: to an open room with
+    // fewer than its `maxSeries`; a series whose id the room has already (or had earlier in
+    // `posts`) is compared by content and not added again. All in one transaction, one flush to
+    // the disk: every outcome holds once it returns, and when it throws nothing is stored. The
+    // event of each series stored is announced once it is committed, and only then.
+    virtual std::vector<Added> addSeries(const std::vector<SeriesPost> &posts) = 0;
+    // One series, announced to nobody.
+    Added addSeries(const std::string &code, const StoredSeries &stored, int maxSeries);
 
     // Up to `count` of a room's series after `afterSequence`, in order.
     virtual std::vector<StoredSeries> seriesPage(const std::string &code,
