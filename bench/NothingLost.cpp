@@ -6,7 +6,6 @@
 //
 //   server_nothing_lost --server PATH [--store sqlite|postgresql|both] [--players 1000]
 //                       [--series 3] [--faults 0.1] [--cores 0,1]
-#include <sys/resource.h>
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -330,35 +329,24 @@ bool run(const Options &options, const std::string &kind, const std::string &fol
 
 int main(int argc, char **argv) {
     Options options;
-    for (int k = 1; k + 1 < argc; k += 2) {
-        const std::string flag = argv[k], value = argv[k + 1];
-        if (flag == "--server")
-            options.server = value;
-        else if (flag == "--store")
-            options.stores = value == "both" ? std::vector<std::string>{"sqlite", "postgresql"}
-                                             : std::vector<std::string>{value};
-        else if (flag == "--players")
-            options.players = std::stoi(value);
-        else if (flag == "--series")
-            options.series = std::stoi(value);
-        else if (flag == "--faults")
-            options.faults = std::stod(value);
-        else if (flag == "--cores")
-            options.cores = value;
-        else {
-            std::cerr << "server_nothing_lost: unknown flag " << flag << "\n";
-            return 2;
-        }
-    }
-    if (options.server.empty() || options.players < 1 || options.players > 60000) {
+    const bool parsed = parseFlags(
+        "server_nothing_lost", argc, argv,
+        {{"--server", [&](const std::string &value) { options.server = value; }},
+         {"--store",
+          [&](const std::string &value) {
+              options.stores = value == "both" ? std::vector<std::string>{"sqlite", "postgresql"}
+                                               : std::vector<std::string>{value};
+          }},
+         {"--players", [&](const std::string &value) { options.players = std::stoi(value); }},
+         {"--series", [&](const std::string &value) { options.series = std::stoi(value); }},
+         {"--faults", [&](const std::string &value) { options.faults = std::stod(value); }},
+         {"--cores", [&](const std::string &value) { options.cores = value; }}});
+    if (!parsed || options.server.empty() || options.players < 1 || options.players > 60000) {
         std::cerr << "usage: server_nothing_lost --server PATH [--store sqlite|postgresql|both]"
                      " [--players 1..60000] ...\n";
         return 2;
     }
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
+    allowEveryFile();
     char pattern[] = "/tmp/meadow-nothing-lost-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
     const std::string folder = pattern;

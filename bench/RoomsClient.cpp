@@ -1,5 +1,7 @@
 #include "RoomsClient.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -9,11 +11,39 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace net = boost::asio;
 namespace http = boost::beast::http;
+
+bool parseFlags(const std::string &program, int argc, char **argv, const Flags &flags) {
+    for (int k = 1; k < argc; k += 2) {
+        const std::string flag = argv[k];
+        const auto found = flags.find(flag);
+        if (found == flags.end() || k + 1 >= argc) {
+            std::cerr << program << ": "
+                      << (found == flags.end() ? "unknown flag " : "no value for ") << flag << "\n";
+            return false;
+        }
+        try {
+            found->second(argv[k + 1]);
+        } catch (const std::exception &) {  // std::stoi's
+            std::cerr << program << ": " << flag << " cannot take " << argv[k + 1] << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+unsigned long long allowEveryFile() {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    return static_cast<unsigned long long>(files.rlim_cur);
+}
 
 Answer request(unsigned short port, const std::string &method, const std::string &target,
                const std::string &body, const std::string &hostKey, int seconds) {

@@ -2,12 +2,24 @@
 #define MEADOW_BENCH_ROOMSCLIENT_H
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-// What the server benchmarks share: one blocking request, a room, a series as a page posts it,
-// and the order statistics they report.
+// What the server benchmarks share: their flags, one blocking request, a room, a series as a page
+// posts it, and the order statistics they report.
+
+// What each flag (--name VALUE) does with its value.
+using Flags = std::map<std::string, std::function<void(const std::string &value)>>;
+// Applies the arguments' flags in order; false, having told `program`'s usage, for an unknown
+// flag, one without a value, or a value its flag cannot take.
+bool parseFlags(const std::string &program, int argc, char **argv, const Flags &flags);
+
+// The open-files limit raised to the hard limit, which it returns: a socket for each connection
+// here and in the server, which inherits it.
+unsigned long long allowEveryFile();
 
 struct Answer {
     int status = 0;  // 0 when no whole answer came

@@ -3,17 +3,17 @@
 // PostgreSQL beside it on the same; this program is the load, on the cores it was started on.
 // Everything goes to 127.0.0.1, and every loop ends by count or by time.
 //
-//   server_bench --server PATH [--sections posting,export] [--cores 0,1] [--rounds 3]
+//   server_bench --server [NAME=]PATH... [--sections posting,export] [--cores 0,1] [--rounds 3]
 //                [--seconds 8] [--clients 50] [--watchers 2000] [--rooms 400] [--trials 100000]
 //
 // posting: --watchers event streams held open over --rooms rooms, then --clients clients each
 //   posting one series after another for --seconds: series stored a second, the latency of each
 //   post, the server's memory at that many connections, and the time from each post's answer to
-//   each watcher's event of it. One fresh server and store a round, the stores in turn.
+//   each watcher's event of it. One fresh server and store a round, the stores in turn, and the
+//   builds in turn when --server names several (bench/compare: before and after).
 // export:  a room of --trials trials (a fifth as many series) on each store, exported as CSV and
-//   JSON in turn, --rounds times each.
+//   JSON in turn, --rounds times each, on the last --server.
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,7 +49,8 @@ using net::ip::tcp;
 namespace {
 
 struct Options {
-    std::string server;
+    // Each build's name and meadow-server, taking turns round by round; the export the last's.
+    std::vector<std::pair<std::string, std::string>> servers;
     std::vector<std::string> sections{"posting", "export"};
     std::string cores = "0,1";
     int rounds = 3;
@@ -271,12 +272,12 @@ struct Stores {
 };
 
 std::unique_ptr<ServerProcess> startServer(const Options &options, Stores &stores,
-                                           const std::string &kind) {
+                                           const std::string &kind, const std::string &server) {
     // Limits that the benchmark's one address would meet at once are raised (its watchers and
     // posters are all 127.0.0.1's connections); the rest are the defaults (one watcher a room is
     // well under --watchers-per-room).
     auto process = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"taskset", "-c", options.cores}, options.server,
+        std::vector<std::string>{"taskset", "-c", options.cores}, server,
         std::vector<std::string>{"--site", stores.folder, "--database", stores.fresh(kind),
                                  "--rooms-per-minute", "1000000", "--series-per-minute", "1000000",
                                  "--series-per-room", "100000000", "--connections-per-address",
@@ -300,8 +301,10 @@ struct Round {
     int missedEvents;
 };
 
-Round postingRound(const Options &options, Stores &stores, const std::string &kind) {
-    auto process = startServer(options, stores, kind);
+// One round of `kind` on the server `build` (a name and a path); `label` names it in the figures.
+Round postingRound(const Options &options, Stores &stores, const std::string &kind,
+                   const std::pair<std::string, std::string> &build, const std::string &label) {
+    auto process = startServer(options, stores, kind, build.second);
     const std::vector<Room> rooms = makeRooms(process->port(), options.rooms);
     const long rssBefore = process->statusKb("VmRSS");
 
@@ -354,10 +357,10 @@ Round postingRound(const Options &options, Stores &stores, const std::string &ki
     round.liveP99 = quantile(live, 0.99);
     round.liveMax = quantile(live, 1);
     std::printf(
-        "  %-10s %7.0f series/s  post p50 %6.2f ms  p99 %6.2f ms  | live p50 %6.2f ms  p99 "
+        "  %-18s %7.0f series/s  post p50 %6.2f ms  p99 %6.2f ms  | live p50 %6.2f ms  p99 "
         "%6.2f ms  max %7.2f ms  missed %d  | RSS %ld kB before the streams, %ld kB with %d open, "
         "peak %ld kB  | server busy %.0f %% of a core | %s\n",
-        kind.c_str(), round.seriesPerSecond, round.p50, round.p99, round.liveP50, round.liveP99,
+        label.c_str(), round.seriesPerSecond, round.p50, round.p99, round.liveP50, round.liveP99,
         round.liveMax, round.missedEvents, rssBefore, round.rssIdleKb, options.watchers,
         round.rssPeakKb, 100 * round.busy, statusLine(posted.statuses).c_str());
     std::fflush(stdout);
@@ -375,8 +378,12 @@ void posting(const Options &options, Stores &stores) {
         options.clients, options.watchers, options.rooms, options.seconds, options.rounds);
     std::map<std::string, std::vector<Round>> rounds;
     for (int k = 0; k < options.rounds; ++k)
-        for (const std::string &kind : stores.kinds())
-            rounds[kind].push_back(postingRound(options, stores, kind));
+        for (const auto &build : options.servers)
+            for (const std::string &kind : stores.kinds()) {
+                const std::string label =
+                    options.servers.size() == 1 ? kind : build.first + " " + kind;
+                rounds[label].push_back(postingRound(options, stores, kind, build, label));
+            }
     std::printf("posting, medians of the rounds:\n");
     for (const auto &entry : rounds) {
         const std::string &kind = entry.first;
@@ -388,7 +395,7 @@ void posting(const Options &options, Stores &stores) {
             return median(values);
         };
         std::printf(
-            "  %-10s %7.0f series/s  post p50 %6.2f ms  p99 %6.2f ms  | live p50 %6.2f "
+            "  %-18s %7.0f series/s  post p50 %6.2f ms  p99 %6.2f ms  | live p50 %6.2f "
             "ms  p99 %6.2f ms  | RSS with %d streams %.1f MB, peak %.1f MB | busy %.0f %%\n",
             kind.c_str(), of(&Round::seriesPerSecond), of(&Round::p50), of(&Round::p99),
             of(&Round::liveP50), of(&Round::liveP99), options.watchers,
@@ -405,7 +412,7 @@ void exporting(const Options &options, Stores &stores) {
     };
     std::vector<Served> served;
     for (const std::string &kind : stores.kinds()) {
-        Served one{kind, startServer(options, stores, kind), {}};
+        Served one{kind, startServer(options, stores, kind, options.servers.back().second), {}};
         one.room = makeRoom(one.process->port());
         const double startMs = nowMs();
         const Posted posted = post(one.process->port(), {one.room}, options.clients, 600, series);
@@ -447,41 +454,33 @@ void exporting(const Options &options, Stores &stores) {
 
 int main(int argc, char **argv) {
     Options options;
-    for (int k = 1; k + 1 < argc; k += 2) {
-        const std::string flag = argv[k], value = argv[k + 1];
-        if (flag == "--server")
-            options.server = value;
-        else if (flag == "--sections")
-            options.sections = split(value, ',');
-        else if (flag == "--cores")
-            options.cores = value;
-        else if (flag == "--rounds")
-            options.rounds = std::stoi(value);
-        else if (flag == "--seconds")
-            options.seconds = std::stoi(value);
-        else if (flag == "--clients")
-            options.clients = std::stoi(value);
-        else if (flag == "--watchers")
-            options.watchers = std::stoi(value);
-        else if (flag == "--rooms")
-            options.rooms = std::stoi(value);
-        else if (flag == "--trials")
-            options.trials = std::stoi(value);
-        else {
-            std::cerr << "server_bench: unknown flag " << flag << "\n";
-            return 2;
-        }
-    }
-    if (options.server.empty()) {
-        std::cerr << "usage: server_bench --server PATH [--sections posting,export] ...\n";
+    const auto number = [](int &field) {
+        return [&field](const std::string &value) { field = std::stoi(value); };
+    };
+    const bool parsed = parseFlags(
+        "server_bench", argc, argv,
+        {{"--server",
+          [&](const std::string &value) {
+              const auto equals = value.find('=');
+              if (equals == std::string::npos)
+                  options.servers.emplace_back("this", value);
+              else
+                  options.servers.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+          }},
+         {"--sections", [&](const std::string &value) { options.sections = split(value, ','); }},
+         {"--cores", [&](const std::string &value) { options.cores = value; }},
+         {"--rounds", number(options.rounds)},
+         {"--seconds", number(options.seconds)},
+         {"--clients", number(options.clients)},
+         {"--watchers", number(options.watchers)},
+         {"--rooms", number(options.rooms)},
+         {"--trials", number(options.trials)}});
+    if (!parsed || options.servers.empty()) {
+        std::cerr
+            << "usage: server_bench --server [NAME=]PATH... [--sections posting,export] ...\n";
         return 2;
     }
-    // Every watcher is a socket here and in the server (which inherits the limit).
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
-    std::printf("open files allowed: %llu\n", static_cast<unsigned long long>(files.rlim_cur));
+    std::printf("open files allowed: %llu\n", allowEveryFile());
 
     char pattern[] = "/tmp/meadow-server-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;

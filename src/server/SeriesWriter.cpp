@@ -39,6 +39,7 @@ void SeriesWriter::run() {
         std::vector<std::string> faults(jobs.size());
         store(jobs, added, faults);
         std::vector<Done> done;
+        done.reserve(jobs.size());
         for (Job &job : jobs) done.push_back(std::move(job.done));
         boost::asio::post(context_, [alive = std::weak_ptr<int>(alive_), done = std::move(done),
                                      added = std::move(added), faults = std::move(faults)] {

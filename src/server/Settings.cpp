@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <functional>
-#include <map>
+#include <vector>
 
 namespace {
 
@@ -29,33 +29,53 @@ bool parseListen(const std::string &text, Settings &settings) {
     return true;
 }
 
-// The flags that take a whole number, each with its range and the setting it changes.
+// The flags that take a whole number, in the order --help lists them: each with its range, its
+// words there and the limit it changes, whose default --help gives.
 struct NumberFlag {
+    std::string name;
     long long low, high;
-    std::function<void(Settings &, long long)> set;
+    std::string words;
+    std::function<long long(const Limits &)> get;
+    std::function<void(Limits &, long long)> set;
 };
-const std::map<std::string, NumberFlag> &numberFlags() {
-    static const std::map<std::string, NumberFlag> flags = {
-        {"--room-days", {1, 36500, [](Settings &s, long long v) { s.limits.roomDays = int(v); }}},
-        {"--rooms-per-minute",
-         {1, 1000000, [](Settings &s, long long v) { s.limits.roomsPerMinute = int(v); }}},
-        {"--series-per-minute",
-         {1, 1000000, [](Settings &s, long long v) { s.limits.seriesPerMinute = int(v); }}},
-        {"--series-per-room",
-         {1, 100000000, [](Settings &s, long long v) { s.limits.seriesPerRoom = int(v); }}},
-        {"--body-bytes",
-         {256, 1 << 24, [](Settings &s, long long v) { s.limits.bodyBytes = std::size_t(v); }}},
-        {"--json-depth", {2, 64, [](Settings &s, long long v) { s.limits.jsonDepth = int(v); }}},
-        {"--keep-alive-seconds",
-         {1, 30, [](Settings &s, long long v) { s.limits.keepAliveSeconds = int(v); }}},
-        {"--connections",
-         {1, 1000000, [](Settings &s, long long v) { s.limits.connections = int(v); }}},
-        {"--connections-per-address",
-         {1, 1000000, [](Settings &s, long long v) { s.limits.connectionsPerAddress = int(v); }}},
-        {"--watchers-per-room",
-         {1, 1000000, [](Settings &s, long long v) { s.limits.watchersPerRoom = int(v); }}},
+template <class Field>
+NumberFlag numberFlag(const char *name, long long low, long long high, const char *words,
+                      Field Limits::*field) {
+    return {name,
+            low,
+            high,
+            words,
+            [field](const Limits &limits) { return (long long)(limits.*field); },
+            [field](Limits &limits, long long value) { limits.*field = Field(value); }};
+}
+const std::vector<NumberFlag> &numberFlags() {
+    static const std::vector<NumberFlag> flags = {
+        numberFlag("--room-days", 1, 36500, "a room is deleted N days after its last series",
+                   &Limits::roomDays),
+        numberFlag("--rooms-per-minute", 1, 1000000, "rooms one address may create a minute",
+                   &Limits::roomsPerMinute),
+        numberFlag("--series-per-minute", 1, 1000000, "series one address may post a minute",
+                   &Limits::seriesPerMinute),
+        numberFlag("--series-per-room", 1, 100000000, "series a room holds",
+                   &Limits::seriesPerRoom),
+        numberFlag("--body-bytes", 256, 1 << 24, "the largest request body", &Limits::bodyBytes),
+        numberFlag("--json-depth", 2, 64, "objects and arrays nested in a body",
+                   &Limits::jsonDepth),
+        numberFlag("--keep-alive-seconds", 1, 30, "an event stream's keep-alive comment",
+                   &Limits::keepAliveSeconds),
+        numberFlag("--watchers-per-room", 1, 1000000, "event streams open on one room",
+                   &Limits::watchersPerRoom),
+        numberFlag("--connections", 1, 1000000, "connections open at once", &Limits::connections),
+        numberFlag("--connections-per-address", 1, 1000000, "of them from one address",
+                   &Limits::connectionsPerAddress),
     };
     return flags;
+}
+
+const NumberFlag *findNumberFlag(const std::string &name) {
+    for (const NumberFlag &flag : numberFlags())
+        if (flag.name == name) return &flag;
+    return nullptr;
 }
 
 }  // namespace
@@ -92,15 +112,15 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments) {
             settings.tlsKey = value;
         } else if (flag == "--database") {
             settings.database = value;
-        } else if (const auto found = numberFlags().find(flag); found != numberFlags().end()) {
-            const auto number = wholeNumber(value, found->second.low, found->second.high);
+        } else if (const NumberFlag *found = findNumberFlag(flag)) {
+            const auto number = wholeNumber(value, found->low, found->high);
             if (!number) {
                 parsed.error = flag;
-                parsed.error += " takes a whole number from " + std::to_string(found->second.low);
-                parsed.error += " to " + std::to_string(found->second.high) + ", not " + value;
+                parsed.error += " takes a whole number from " + std::to_string(found->low);
+                parsed.error += " to " + std::to_string(found->high) + ", not " + value;
                 return parsed;
             }
-            found->second.set(settings, *number);
+            found->set(settings.limits, *number);
         } else {
             parsed.error = "unknown argument " + flag;
             return parsed;
@@ -120,46 +140,24 @@ ParsedArguments parseArguments(const std::vector<std::string> &arguments) {
 
 std::string usage() {
     const Limits limits;
-    return "usage: meadow-server --site DIR [--listen ADDRESS:PORT] [--database URL] [--plain]\n"
-           "                     [--tls-cert FILE --tls-key FILE] [--room-days N] [limits...]\n"
-           "Serves the page in DIR and the rooms API (/api/rooms) on one port.\n"
-           "\n"
-           "  --listen ADDRESS:PORT  where to listen (127.0.0.1:8000; port 0: any free port)\n"
-           "  --site DIR             the built page's folder\n"
-           "  --database URL         sqlite:PATH (sqlite:meadow.db) or postgresql://...\n"
-           "  --plain                without the cross-origin isolation headers\n"
-           "  --tls-cert FILE        HTTPS with this certificate (PEM, the chain after it)\n"
-           "  --tls-key FILE         and this private key (PEM)\n"
-           "  --room-days N          a room is deleted N days after its last series (" +
-           std::to_string(limits.roomDays) +
-           ")\n"
-           "  --rooms-per-minute N   rooms one address may create a minute (" +
-           std::to_string(limits.roomsPerMinute) +
-           ")\n"
-           "  --series-per-minute N  series one address may post a minute (" +
-           std::to_string(limits.seriesPerMinute) +
-           ")\n"
-           "  --series-per-room N    series a room holds (" +
-           std::to_string(limits.seriesPerRoom) +
-           ")\n"
-           "  --body-bytes N         the largest request body (" +
-           std::to_string(limits.bodyBytes) +
-           ")\n"
-           "  --json-depth N         objects and arrays nested in a body (" +
-           std::to_string(limits.jsonDepth) +
-           ")\n"
-           "  --keep-alive-seconds N an event stream's keep-alive comment (" +
-           std::to_string(limits.keepAliveSeconds) +
-           ")\n"
-           "  --watchers-per-room N  event streams open on one room (" +
-           std::to_string(limits.watchersPerRoom) +
-           ")\n"
-           "  --connections N        connections open at once (" +
-           std::to_string(limits.connections) +
-           ")\n"
-           "  --connections-per-address N  of them from one address (" +
-           std::to_string(limits.connectionsPerAddress) +
-           ")\n"
+    std::string text =
+        "usage: meadow-server --site DIR [--listen ADDRESS:PORT] [--database URL] [--plain]\n"
+        "                     [--tls-cert FILE --tls-key FILE] [--room-days N] [limits...]\n"
+        "Serves the page in DIR and the rooms API (/api/rooms) on one port.\n"
+        "\n"
+        "  --listen ADDRESS:PORT  where to listen (127.0.0.1:8000; port 0: any free port)\n"
+        "  --site DIR             the built page's folder\n"
+        "  --database URL         sqlite:PATH (sqlite:meadow.db) or postgresql://...\n"
+        "  --plain                without the cross-origin isolation headers\n"
+        "  --tls-cert FILE        HTTPS with this certificate (PEM, the chain after it)\n"
+        "  --tls-key FILE         and this private key (PEM)\n";
+    for (const NumberFlag &flag : numberFlags()) {
+        // The words in a column of their own, after a flag too long for it by two spaces.
+        std::string name = flag.name + " N";
+        name += name.size() < 23 ? std::string(23 - name.size(), ' ') : "  ";
+        text += "  " + name + flag.words + " (" + std::to_string(flag.get(limits)) + ")\n";
+    }
+    return text +
            "  --help                 this text\n"
            "Prints the address it serves once it listens.\n";
 }

@@ -144,6 +144,7 @@ TEST_P(Batches, EachSeriesGetsItsOwnOutcomeAndOnlyTheStoredAreAnnounced) {
         {postOf("OTHERS", two), Added::Stored},  // ids belong to their room
     };
     std::vector<SeriesPost> posts;
+    posts.reserve(table.size());
     for (const auto &row : table) posts.push_back(row.first);
     const std::vector<Added> outcomes = store->addSeries(posts);
     ASSERT_EQ(outcomes.size(), table.size());
