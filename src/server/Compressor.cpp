@@ -6,35 +6,16 @@
 #include <stdexcept>
 
 Compressor::Compressor(boost::asio::io_context &context, Compress compress)
-    : context_(context), compress_(std::move(compress)), thread_([this] { run(); }) {}
-
-Compressor::~Compressor() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    added_.notify_one();
-    thread_.join();
-}
+    : context_(context),
+      compress_(std::move(compress)),
+      thread_(1, [this](std::vector<Job> &jobs) { this->compress(jobs); }) {}
 
 void Compressor::add(std::shared_ptr<const std::string> body, Done done) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(Job{std::move(body), std::move(done)});
-    }
-    added_.notify_one();
+    thread_.add(Job{std::move(body), std::move(done)});
 }
 
-void Compressor::run() {
-    while (true) {
-        Job job;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            added_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
+void Compressor::compress(std::vector<Job> &jobs) {
+    for (Job &job : jobs) {
         std::optional<std::string> bytes;
         std::string fault;
         try {
@@ -43,7 +24,7 @@ void Compressor::run() {
             fault = error.what();
         }
         job.body.reset();
-        boost::asio::post(context_, [alive = std::weak_ptr<int>(alive_), done = std::move(job.done),
+        boost::asio::post(context_, [alive = thread_.alive(), done = std::move(job.done),
                                      bytes = std::move(bytes), fault]() mutable {
             if (alive.lock()) done(std::move(bytes), fault);
         });

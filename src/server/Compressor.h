@@ -2,14 +2,13 @@
 #define MEADOW_SERVER_COMPRESSOR_H
 
 #include <boost/asio/io_context.hpp>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
+
+#include "JobThread.h"
 
 // A thread of its own that compresses bodies one after another, so that the io_context's thread
 // never waits for a slow coding (Brotli at its smallest takes a second for the wasm). Each result
@@ -24,7 +23,7 @@ class Compressor {
     Compressor(boost::asio::io_context &context, Compress compress);
     // Waits for the body being compressed; those not begun are dropped, and so is any result not
     // yet handed back.
-    ~Compressor();
+    ~Compressor() = default;
     Compressor(const Compressor &) = delete;
     Compressor &operator=(const Compressor &) = delete;
 
@@ -36,16 +35,11 @@ class Compressor {
         std::shared_ptr<const std::string> body;
         Done done;
     };
-    void run();
+    void compress(std::vector<Job> &jobs);
 
     boost::asio::io_context &context_;
     Compress compress_;
-    std::mutex mutex_;  // guards jobs_ and stopping_
-    std::condition_variable added_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // a result handed back finds it gone
-    std::thread thread_;                                     // last: starts once the rest is made
+    JobThread<Job> thread_;  // last: starts once the rest is made
 };
 
 // The body at Brotli's quality 11 and its default window (4 MiB), the smallest it makes.

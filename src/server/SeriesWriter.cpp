@@ -2,51 +2,29 @@
 
 #include <boost/asio/post.hpp>
 #include <exception>
+#include <memory>
 
 SeriesWriter::SeriesWriter(boost::asio::io_context &context, Store &store, std::size_t most)
-    : context_(context), store_(store), most_(most == 0 ? 1 : most), thread_([this] { run(); }) {}
-
-SeriesWriter::~SeriesWriter() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    added_.notify_one();
-    thread_.join();
-}
+    : context_(context),
+      store_(store),
+      thread_(most, [this](std::vector<Job> &jobs) { write(jobs); }) {}
 
 void SeriesWriter::add(SeriesPost post, Done done) {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(Job{std::move(post), std::move(done)});
-    }
-    added_.notify_one();
+    thread_.add(Job{std::move(post), std::move(done)});
 }
 
-void SeriesWriter::run() {
-    while (true) {
-        std::vector<Job> jobs;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            added_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            while (!jobs_.empty() && jobs.size() < most_) {
-                jobs.push_back(std::move(jobs_.front()));
-                jobs_.pop_front();
-            }
-        }
-        std::vector<std::optional<Added>> added(jobs.size());
-        std::vector<std::string> faults(jobs.size());
-        store(jobs, added, faults);
-        std::vector<Done> done;
-        done.reserve(jobs.size());
-        for (Job &job : jobs) done.push_back(std::move(job.done));
-        boost::asio::post(context_, [alive = std::weak_ptr<int>(alive_), done = std::move(done),
-                                     added = std::move(added), faults = std::move(faults)] {
-            if (!alive.lock()) return;
-            for (std::size_t k = 0; k < done.size(); ++k) done[k](added[k], faults[k]);
-        });
-    }
+void SeriesWriter::write(std::vector<Job> &jobs) {
+    std::vector<std::optional<Added>> added(jobs.size());
+    std::vector<std::string> faults(jobs.size());
+    store(jobs, added, faults);
+    std::vector<Done> done;
+    done.reserve(jobs.size());
+    for (Job &job : jobs) done.push_back(std::move(job.done));
+    boost::asio::post(context_, [alive = thread_.alive(), done = std::move(done),
+                                 added = std::move(added), faults = std::move(faults)] {
+        if (!alive.lock()) return;
+        for (std::size_t k = 0; k < done.size(); ++k) done[k](added[k], faults[k]);
+    });
 }
 
 void SeriesWriter::store(std::vector<Job> &jobs, std::vector<std::optional<Added>> &added,

@@ -2,17 +2,13 @@
 #define MEADOW_SERVER_SERIESWRITER_H
 
 #include <boost/asio/io_context.hpp>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "JobThread.h"
 #include "Store.h"
 
 // A thread of its own that stores the posted series, so that the io_context's thread never waits
@@ -29,7 +25,7 @@ class SeriesWriter {
     SeriesWriter(boost::asio::io_context &context, Store &store, std::size_t most = 64);
     // Waits for the batch being stored; those not begun are dropped, and so is any outcome not
     // yet handed back.
-    ~SeriesWriter();
+    ~SeriesWriter() = default;
     SeriesWriter(const SeriesWriter &) = delete;
     SeriesWriter &operator=(const SeriesWriter &) = delete;
 
@@ -41,20 +37,14 @@ class SeriesWriter {
         SeriesPost post;
         Done done;
     };
-    void run();
+    void write(std::vector<Job> &jobs);
     // Each job's outcome, or its fault.
     void store(std::vector<Job> &jobs, std::vector<std::optional<Added>> &added,
                std::vector<std::string> &faults);
 
     boost::asio::io_context &context_;
     Store &store_;
-    std::size_t most_;
-    std::mutex mutex_;  // guards jobs_ and stopping_
-    std::condition_variable added_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // an outcome handed back finds it gone
-    std::thread thread_;                                     // last: starts once the rest is made
+    JobThread<Job> thread_;  // last: starts once the rest is made
 };
 
 #endif
