@@ -79,6 +79,10 @@ PGconn *connect(const std::string &url) {
     }
     // Quiet: the migrations' notices are no news.
     PQclear(PQexec(db, "SET client_min_messages = warning"));
+    // The foreign keys' checks planned for the tables as they are at each use: a plan kept from
+    // while a table was small scans it whole ever after (a fresh database's first 20,000 series
+    // took 80 s to store instead of 5 s).
+    PQclear(PQexec(db, "SET plan_cache_mode = force_custom_plan"));
     return db;
 }
 
@@ -232,12 +236,14 @@ std::vector<Added> PostgresStore::addSeries(const std::vector<SeriesPost> &posts
         for (int row = 0; row < locked->rows(); ++row)
             rooms[locked->text(row, 0)] = RoomBefore{locked->truth(row, 1), locked->number(row, 2),
                                                      0, locked->number(row, 3)};
+        // A room's highest place read from the end of its index, however many series it holds.
         const auto last = run(db,
-                              "SELECT room, MAX(sequence) FROM series"
-                              " WHERE room = ANY($1::text[]) GROUP BY room",
+                              "SELECT code, (SELECT MAX(sequence) FROM series WHERE room = code)"
+                              " FROM unnest($1::text[]) AS code",
                               {array(codes)});
         for (int row = 0; row < last->rows(); ++row)
-            rooms[last->text(row, 0)].lastSequence = last->number(row, 1);
+            if (!last->null(row, 1) && rooms.count(last->text(row, 0)))
+                rooms[last->text(row, 0)].lastSequence = last->number(row, 1);
         std::map<std::pair<std::string, std::string>, std::string> known;
         const auto found = run(db,
                                "SELECT series.room, series.id, content FROM series"
