@@ -1,9 +1,11 @@
 // The rooms API through HTTP, against a server in this process on SQLite and on PostgreSQL: the
-// API row by row, bad series, idempotence, who may, the limits, expiry and the event stream; and
-// two servers on one PostgreSQL.
+// API row by row, bad series, idempotence (one series at a time and many at once), who may, the
+// limits, expiry and the event stream; and two servers on one PostgreSQL.
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "PostgresCluster.h"
 #include "ServerTestSupport.h"
@@ -307,6 +309,50 @@ TEST_P(Rooms, AStoredSeriesIsStoredOnceHoweverOftenItComes) {
     // Ids belong to their room.
     EXPECT_EQ(postJson(server.port(), "/api/rooms/" + other.code + "/series", series.dump()).status,
               201);
+}
+
+TEST_P(Rooms, SeriesPostedAtOnceAreEachAnsweredAsIfAloneAndStoredOnce) {
+    TestServer server(Limits{}, database());
+    const MadeRoom room = makeRoom(server.port());
+    const std::string target = "/api/rooms/" + room.code + "/series";
+    // On connections of their own at once, so that the server stores them in the same batches:
+    // one id with two contents, eight times each, and eight series of their own.
+    const json ada = validSeries(), bob = validSeries(ada["id"], "Bob");
+    std::vector<std::string> bodies;
+    bodies.reserve(24);
+    for (int k = 0; k < 16; ++k) bodies.push_back((k % 2 ? bob : ada).dump());
+    for (int k = 0; k < 8; ++k)
+        bodies.push_back(
+            validSeries("10000000-0000-4000-8000-00000000000" + std::to_string(k)).dump());
+    std::vector<int> statuses(bodies.size());
+    std::vector<std::thread> posters;
+    posters.reserve(bodies.size());
+    for (std::size_t k = 0; k < bodies.size(); ++k)
+        posters.emplace_back(
+            [&, k] { statuses[k] = postJson(server.port(), target, bodies[k]).status; });
+    for (std::thread &poster : posters) poster.join();
+
+    // The first of the shared id stored is the one content it has; the others are compared with it.
+    std::vector<std::size_t> created;
+    for (std::size_t k = 0; k < 16; ++k)
+        if (statuses[k] == 201) created.push_back(k);
+    ASSERT_EQ(created.size(), 1u) << ::testing::PrintToString(statuses);
+    for (std::size_t k = 0; k < bodies.size(); ++k) {
+        const int expected = k >= 16                           ? 201
+                             : k == created[0]                 ? 201
+                             : bodies[k] == bodies[created[0]] ? 200
+                                                               : 409;
+        EXPECT_EQ(statuses[k], expected)
+            << "post " << k << " of " << ::testing::PrintToString(statuses);
+    }
+    const Answer exported = call(server.port(), "GET", "/api/rooms/" + room.code + "/trials.json",
+                                 "", bearer(room.hostKey));
+    ASSERT_EQ(exported.status, 200);
+    std::map<std::string, std::set<std::string>> players;  // by series id
+    for (const json &row : exported.json()) players[row["series_id"]].insert(row["player"]);
+    EXPECT_EQ(exported.json().size(), 9u * 5);
+    EXPECT_EQ(players.size(), 9u);
+    EXPECT_EQ(players[ada["id"]], (std::set<std::string>{created[0] % 2 ? "Bob" : "Ada"}));
 }
 
 TEST_P(Rooms, OnlyTheHostsKeyExportsWatchesClosesAndDeletes) {
