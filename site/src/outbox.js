@@ -180,6 +180,7 @@ async function sendAll() {
   for (;;) {
     await between();
     const waiting = (await reread()).filter((entry) => entry.refused === null);
+    sentTo = readSentTo() ?? sentTo; // another tab's sending counts too
     changed();
     if (waiting.length === 0) return;
     const entry = waiting[0];
