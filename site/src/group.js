@@ -396,6 +396,9 @@ export function startGroup(betweenSeries) {
     joinCode.value = linked;
     openBody(true);
     showTitle();
+    // Below the game (a phone held upright), the form the link came for is brought into view;
+    // joining scrolls back to the game.
+    if (group.getBoundingClientRect().top >= innerHeight) group.scrollIntoView({ block: "start" });
   } else if (joined) {
     // The room as the server has it now: a title the host changed, or the room closed meanwhile.
     lookUp(joined.code).then((room) => {

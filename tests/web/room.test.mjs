@@ -11,6 +11,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { openAtInstructions, serve, servedInBrowser } from "./browser.mjs";
+import { siteSource } from "./fixtures.mjs";
 import {
   asHost, joinThroughPage, makeRoom, playFalseStarts, seriesIn, untilSending, untilSeriesIn, watchShown, withInput,
 } from "./rooms.mjs";
@@ -190,6 +191,62 @@ describe("a room", { concurrency: true }, () => {
     const kept = await keptHere(tabs[0]);
     assert.equal(kept.length, 1);
     assert.deepEqual(heldFaults(await seriesIn(served.url, room), kept, "Kim"), []);
+    await game.close();
+  });
+
+  test("a room started from the panel: its code, join link and QR code, its host link with the key this once", async () => {
+    const game = await openPage(served.url);
+    const { page } = game;
+    const title = "Class 3B <i>=2+2</i>";
+    await withInput(page, async () => {
+      await page.click("#group-open");
+      await page.click("#host-title");
+      await page.keyboard.type(title);
+    });
+    assert.deepEqual(await page.evaluate(() => [window.meadowShown.name, window.meadowReads]), ["instructions", 0],
+      "typing a title played the game");
+    await withInput(page, () => page.click("#host-start"));
+    await page.waitForSelector("#hosted-qr svg", { timeout: 20000 });
+    const shown = await page.evaluate(async () => {
+      const { hostedRooms } = await import(new URL("rooms-db.js", location.href).href);
+      const code = document.getElementById("hosted-code").textContent;
+      return {
+        code, kept: await hostedRooms.get(code),
+        join: document.getElementById("hosted-link").href,
+        host: document.getElementById("hosted-host-link").value,
+        view: document.getElementById("hosted-view").href,
+        modules: document.querySelector("#hosted-qr path").getAttribute("d"),
+        privacy: document.getElementById("group-privacy").getClientRects().length > 0,
+      };
+    });
+    const { code, kept } = shown;
+    assert.match(code, /^[ABCDEFGHJKMNPQRSTUVWXYZ23456789]{6}$/);
+    assert.deepEqual([shown.join, shown.view, shown.host, kept.title, shown.privacy], [
+      `${served.url}?room=${code}`, `${served.url}host.html?room=${code}`,
+      `${served.url}host.html?room=${code}#host=${kept.hostKey}`, title, true,
+    ]);
+    // The key kept is the room's: the host reads it with it; the title is the server's too.
+    assert.equal((await asHost(served.url, kept, "/trials.json")).status, 200);
+    assert.equal((await (await fetch(new URL(`api/rooms/${code}`, served.url))).json()).title, title);
+    // The QR code's dark modules are the join link's as the library encodes it, inside 4 of white.
+    const { default: qrcode } = await import(join(siteSource, "node_modules", "qrcode-generator", "dist", "qrcode.mjs"));
+    const expected = qrcode(0, "M");
+    expected.addData(shown.join);
+    expected.make();
+    const dark = [];
+    for (let row = 0; row < expected.getModuleCount(); ++row) {
+      for (let column = 0; column < expected.getModuleCount(); ++column) {
+        if (expected.isDark(row, column)) dark.push(`${column + 4},${row + 4}`);
+      }
+    }
+    const drawn = [...shown.modules.matchAll(/M(\d+) (\d+)/g)].map(([, x, y]) => `${x},${y}`);
+    assert.deepEqual(drawn.sort(), dark.sort(), "the QR code is not the join link's");
+    // Shown once: after a reload the host link is gone, the room listed with its host's view.
+    await page.reload();
+    await page.waitForSelector("#hosted-rooms a", { timeout: 20000 });
+    assert.deepEqual(await page.evaluate(() => [document.getElementById("hosted").hidden,
+      document.querySelector("#hosted-rooms a").href, document.body.textContent.includes("#host=")]),
+    [true, `${served.url}host.html?room=${code}`, false]);
     await game.close();
   });
 
