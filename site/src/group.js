@@ -49,6 +49,8 @@ const hostedList = /** @type {HTMLElement} */ (byId("hosted-rooms"));
 let joined = readJoined();
 /** @type {{ room: string, said: string }[]} refusals met in this visit, each shown once */
 const refusals = [];
+// A link to another room than the one the player is in: its form shows until they join.
+let offered = false;
 
 /** @returns {Joined | null} */
 function readJoined() {
@@ -138,7 +140,7 @@ function render() {
     roomLine.hidden = true;
   }
   leave.hidden = !joined;
-  joinForm.hidden = Boolean(joined && joined.state === "open");
+  joinForm.hidden = Boolean(joined && joined.state === "open" && !offered);
   const { waiting, sentTo } = outbox.status();
   const lines = [];
   if (waiting > 0) lines.push("Series waiting to send (" + waiting + "): they go as soon as the room can be reached.");
@@ -199,6 +201,7 @@ joinForm.addEventListener("submit", async (event) => {
   else if (!room.open) say(saidLine, closedText(code));
   else {
     keepJoined({ code, title: room.title, name, state: "open" });
+    offered = false;
     refusals.length = 0;
     say(saidLine, null);
     render();
@@ -394,6 +397,7 @@ export function startGroup(betweenSeries) {
   });
   if (linked && (!joined || joined.code !== linked)) {
     joinCode.value = linked;
+    offered = true;
     openBody(true);
     showTitle();
     // Below the game (a phone held upright), the form the link came for is brought into view;
