@@ -402,7 +402,7 @@ export function startGroup(betweenSeries) {
     showTitle();
     // Below the game (a phone held upright), the form the link came for is brought into view;
     // joining scrolls back to the game.
-    if (group.getBoundingClientRect().top >= innerHeight) group.scrollIntoView({ block: "start" });
+    if (joinForm.getBoundingClientRect().bottom > innerHeight) group.scrollIntoView({ block: "start" });
   } else if (joined) {
     // The room as the server has it now: a title the host changed, or the room closed meanwhile.
     lookUp(joined.code).then((room) => {
