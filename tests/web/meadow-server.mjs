@@ -16,12 +16,14 @@ export const serverPath = process.env.MEADOW_SERVER || join(root, "build", "src"
 // when it ends, `output()` is what it has told on stderr so far, and `close()` stops it, waits for
 // its end and removes its store (again: nothing more). `isolated: false` starts it --plain,
 // without the headers that make the page cross-origin isolated, as a plain static host serves.
-export async function serve(site, port = 0, { isolated = true } = {}) {
+// `state` names a folder for the store that outlives the server (its caller removes it), so that
+// a test can stop the server and start another on the same rooms.
+export async function serve(site, port = 0, { isolated = true, state: kept = null } = {}) {
   if (!existsSync(serverPath)) {
     throw new Error(`no meadow-server at ${serverPath}: build it (cmake --build build --target meadow-server)` +
       " or name it with MEADOW_SERVER");
   }
-  const state = mkdtempSync(join(tmpdir(), "meadow-server-"));
+  const state = kept ?? mkdtempSync(join(tmpdir(), "meadow-server-"));
   const child = spawn(serverPath, ["--listen", `127.0.0.1:${port}`, "--site", site,
     "--database", `sqlite:${join(state, "rooms.db")}`, ...(isolated ? [] : ["--plain"])],
   { stdio: ["ignore", "pipe", "pipe"] });
@@ -39,7 +41,7 @@ export async function serve(site, port = 0, { isolated = true } = {}) {
     process.off("exit", orphaned);
     if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
     await exited;
-    rmSync(state, { recursive: true, force: true });
+    if (kept === null) rmSync(state, { recursive: true, force: true });
   })());
   const printed = await new Promise((resolve) => {
     let out = "";
