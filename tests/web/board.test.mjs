@@ -163,3 +163,98 @@ test("each series shows as it is stored: the players, every reaction with the ro
   assert.deepEqual(host.errors, []);
   await host.close();
 });
+
+test("the host takes out a series and a player's series, closes the room, and deletes it after asking; a second host's view is told", async () => {
+  const base = served.url;
+  const room = await makeRoom(base, "Taking out");
+  for (const series of lesson) await postSeries(base, room.code, series);
+  const host = await openHost(served.browser, base, room);
+  const other = await openHost(served.browser, base, room);
+  const { page } = host;
+  await seriesShown(page, lesson.length);
+  await seriesShown(other.page, lesson.length);
+  const stored = async () => [...new Set(JSON.parse(await exported(base, room, "json")).map((row) => row.series_id))];
+
+  // One series: the second of Ana's.
+  await press(page, "Take out series 3");
+  await seriesShown(page, lesson.length - 1);
+  const left = lesson.filter((_, i) => i !== 2).map((series) => series.id);
+  assert.deepEqual(await stored(), left);
+  // A player's: asked first; "no" keeps them.
+  await press(page, `Take out every series of ${markup}`);
+  await press(page, "No, keep them");
+  assert.deepEqual(await stored(), left);
+  await press(page, "Take out every series of Ana");
+  await press(page, "Yes, take them out");
+  await seriesShown(page, lesson.length - 2);
+  const kept = lesson.filter((series) => series.player !== "Ana").map((series) => series.id);
+  assert.deepEqual(await stored(), kept);
+  assert.deepEqual((await shownRoom(page)).players.map(([name]) => name), [markup, formula, rightToLeft, anonymous]);
+
+  // Closed: a post is refused, what is in it stays.
+  await press(page, "Close the room");
+  await press(page, "Yes, close it");
+  await stateSays(page, "Closed");
+  assert.equal((await call(base, "POST", `/api/rooms/${room.code}/series`, { body: roomSeries("Late", [300, 300, 300, 300, 300]) })).status, 410);
+  assert.deepEqual(await stored(), kept);
+
+  // Deleted after asking, "no" first: then nothing of it is left on the server.
+  await press(page, "Delete the room");
+  await press(page, "No, keep it");
+  assert.equal((await call(base, "GET", `/api/rooms/${room.code}`)).status, 200);
+  await press(page, "Delete the room");
+  await press(page, "Yes, delete it all");
+  await stateSays(page, "is deleted");
+  for (const path of ["", "/trials.csv", "/trials.json", "/events"]) {
+    const answer = await call(base, "GET", `/api/rooms/${room.code}${path}`, { key: room.hostKey });
+    assert.equal(answer.status, 404, `${path || "the room"} after deleting: ${answer.status} ${answer.text}`);
+  }
+  // The other host's stream ended with the room.
+  await stateSays(other.page, "has been deleted");
+  assert.deepEqual((await shownRoom(other.page)).series, []);
+  // The room asked for once its stream ended, to tell a deletion from a drop: a 404, as it should.
+  assert.deepEqual([...host.errors, ...other.errors].filter((line) => !/status of 404/.test(line)), []);
+  await host.close();
+  await other.close();
+});
+
+test("after the server stops and starts again on the same store, the feed shows what was posted meanwhile exactly once", async () => {
+  const state = mkdtempSync(join(tmpdir(), "meadow-board-"));
+  let server = await serve(site, 0, { state });
+  const { port } = server;
+  try {
+    const room = await makeRoom(server.url, "Dropped");
+    const before = roomSeries("Before", [300, 310, 320, 330, 340]);
+    await postSeries(server.url, room.code, before);
+    const host = await openHost(served.browser, server.url, room);
+    const { page } = host;
+    await seriesShown(page, 1);
+
+    await server.close();
+    await stateSays(page, "Connection lost");
+    // Meanwhile, through a server on the same store at another address, which the page never
+    // reaches: it learns of these two only once it is back.
+    server = await serve(site, 0, { state });
+    const meanwhile = [roomSeries("Meanwhile", [250, 260, F, 270, 280]), roomSeries("", [E, 240, 250, 260, 270])];
+    for (const series of meanwhile) await postSeries(server.url, room.code, series);
+    await server.close();
+    server = await serve(site, port, { state });
+
+    await seriesShown(page, 3);
+    await stateSays(page, "Open");
+    const after = roomSeries("After", [200, 210, 220, 230, 240]);
+    await postSeries(server.url, room.code, after);
+    await seriesShown(page, 4);
+    const shown = await shownRoom(page);
+    assert.deepEqual(shown.series, [before, ...meanwhile, after].map((series) => series.id));
+    assert.deepEqual(shown.players.map(([name, count]) => [name, count]),
+      [["Before", "1"], ["Meanwhile", "1"], [anonymous, "1"], ["After", "1"]]);
+    // The page saw its connection fail while the server was away: those are its only errors.
+    assert.ok(host.errors.every((line) => /Failed to load resource|NetworkError|ERR_CONNECTION_REFUSED/i.test(line)),
+      host.errors.join("\n"));
+    await host.close();
+  } finally {
+    await server.close();
+    rmSync(state, { recursive: true, force: true });
+  }
+});
