@@ -1,9 +1,13 @@
 // @ts-check
 // Board mode (host.html's body.board): the room on one screen for a classroom's projector, sized by
-// the screen's height. A room with more players than fit first gets a little smaller type, then
-// shows the players that fit and says how many more there are: nothing scrolls, nothing is cut.
+// the screen's height. The type is as large as lets it all fit; a room with more players than fit
+// at the smallest shows the players that do and says how many more there are: nothing scrolls,
+// nothing is cut.
 
-const smallest = 0.75; // of the board's type size (3 % of the screen's height), at the most players
+// The board's type is 3 % of the screen's height times a fit from largest, for a few players, down
+// to smallest, for many.
+const largest = 1.3;
+const smallest = 0.75;
 const step = 0.05;
 
 /** @param {string} id @returns {HTMLElement} one of host.html's elements */
@@ -30,7 +34,8 @@ export function fitBoard() {
   more.hidden = true;
   document.body.style.removeProperty("--fit");
   if (!onBoard()) return;
-  let fit = 1;
+  let fit = largest;
+  document.body.style.setProperty("--fit", fit.toFixed(2));
   while (overflows() && fit - step >= smallest - 1e-9) {
     fit -= step;
     document.body.style.setProperty("--fit", fit.toFixed(2));

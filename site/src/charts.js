@@ -182,6 +182,10 @@ export function drawReactions(figure, all, median = null) {
   if (median !== null) {
     const first = counted[0].from;
     const x = box.left + ((box.right - box.left) * (median - first)) / (counted[counted.length - 1].to - first);
+    // Dashed over a dark rim, to be seen over the bars as well as between them.
+    svg.appendChild(shape("line", {
+      x1: x.toFixed(1), y1: box.top, x2: x.toFixed(1), y2: box.bottom, stroke: "#161a14", "stroke-width": 4,
+    }));
     svg.appendChild(shape("line", {
       x1: x.toFixed(1), y1: box.top, x2: x.toFixed(1), y2: box.bottom, stroke: "#d8b24a", "stroke-width": 2,
       "stroke-dasharray": "4 2", class: "median",

@@ -167,6 +167,9 @@ export function backoff(attempt, random = Math.random()) {
   return Math.min(15000, 500 * 2 ** Math.min(attempt, 10)) * (0.5 + random / 2);
 }
 
+/** @param {number} ms */
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 /** An answer other than the one asked for, with the server's own words. */
 export class ApiError extends Error {
   /** @param {number} status @param {string} message */
@@ -236,7 +239,7 @@ export function roomApi(base, code, hostKey) {
 /**
  * What the feed is doing: "connecting" (the first time), "live", "waiting" (a drop; `retryMs` till
  * the next attempt), or for good "refused" (the key, 401 or 403), "missing" (no such room) or
- * "deleted" (the stream ended with the room).
+ * "deleted" (the room gone after the feed had shown it: its stream ends with it).
  * @typedef {{ state: "connecting" | "live" | "waiting" | "refused" | "missing" | "deleted", retryMs?: number, message?: string }} FeedState
  */
 
@@ -246,11 +249,13 @@ export function roomApi(base, code, hostKey) {
  * with each one stored after, `onState` at each change.
  * @param {ReturnType<typeof roomApi>} api
  * @param {{ onAll: (exported: RoomSeries[], streamed: RoomSeries[]) => void, onSeries: (series: RoomSeries) => void, onState: (state: FeedState) => void }} handlers
- * @param {{ silenceMs?: number }} [options] a stream with nothing for this long is taken for dead
- *   (the server sends a keep-alive every 15 s at most)
+ * @param {{ silenceMs?: number, openingMs?: number }} [options] a stream with nothing for
+ *   `silenceMs` is taken for dead (the server sends a keep-alive every 15 s at most); one not open
+ *   after `openingMs` has the export shown while it opens
  */
-export function followRoom(api, handlers, { silenceMs = 45000 } = {}) {
+export function followRoom(api, handlers, { silenceMs = 45000, openingMs = 1000 } = {}) {
   let stopped = false;
+  let seenLive = false;
   let attempt = 0;
   /** @type {AbortController | null} */
   let current = null;
@@ -261,6 +266,10 @@ export function followRoom(api, handlers, { silenceMs = 45000 } = {}) {
     stopped = true;
     handlers.onState(state);
   };
+  const live = () => {
+    seenLive = true;
+    handlers.onState({ state: "live" });
+  };
 
   // A dead end for good (a refused key, a room gone), or a drop to come back from.
   /** @param {unknown} error */
@@ -269,7 +278,10 @@ export function followRoom(api, handlers, { silenceMs = 45000 } = {}) {
     if (error instanceof ApiError && (error.status === 401 || error.status === 403)) {
       return finish({ state: "refused", message: error.message });
     }
-    if (error instanceof ApiError && error.status === 404) return finish({ state: "missing", message: error.message });
+    // A room seen before and gone now was deleted (its stream may end before the page reads it).
+    if (error instanceof ApiError && error.status === 404) {
+      return finish({ state: seenLive ? "deleted" : "missing", message: error.message });
+    }
     const retryMs = Math.round(backoff(attempt++));
     handlers.onState({ state: "waiting", retryMs });
     waiting = setTimeout(() => {
@@ -287,7 +299,18 @@ export function followRoom(api, handlers, { silenceMs = 45000 } = {}) {
     /** @type {Promise<void>} */
     let reading;
     try {
-      const response = await api.events(controller.signal);
+      const opening = api.events(controller.signal);
+      // Firefox hands over the stream's answer only with its first bytes, which may be a keep-alive
+      // 15 s on: meanwhile the room's series are shown from an export read at once, and read again
+      // once the stream is open, which alone makes sure that nothing falls between the two.
+      const soon = await Promise.race([opening.then(() => true, () => true), pause(openingMs).then(() => false)]);
+      if (!soon) {
+        const now = seriesFromRows(await api.rows());
+        if (stopped || controller.signal.aborted) return;
+        handlers.onAll(now, []);
+        live();
+      }
+      const response = await opening;
       reading = read(/** @type {ReadableStream<Uint8Array>} */ (response.body), controller, (series) => {
         if (early) early.push(series);
         else handlers.onSeries(series);
@@ -299,7 +322,7 @@ export function followRoom(api, handlers, { silenceMs = 45000 } = {}) {
       handlers.onAll(exported, early);
       early = null;
       attempt = 0;
-      handlers.onState({ state: "live" });
+      live();
       await reading;
     } catch (error) {
       controller.abort();
@@ -311,7 +334,6 @@ export function followRoom(api, handlers, { silenceMs = 45000 } = {}) {
     try {
       await api.room();
     } catch (error) {
-      if (error instanceof ApiError && error.status === 404) return finish({ state: "deleted" });
       return failed(error);
     }
     failed(new Error("the stream ended"));

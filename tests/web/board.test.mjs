@@ -131,12 +131,16 @@ test("each series shows as it is stored: the players, every reaction with the ro
   const host = await openHost(served.browser, base, room);
   const { page } = host;
   await stateSays(page, "Open");
+  // The first series opens the stream in Firefox, which hands it over with its first bytes: the
+  // series after it must all come by the stream, with no export read again.
+  let exports = null;
   for (const [i, series] of lesson.entries()) {
     await postSeries(base, room.code, series);
     await seriesShown(page, i + 1);
+    exports ??= (await shownRoom(page)).exports;
   }
   const shown = await shownRoom(page);
-  assert.equal(shown.exports, 1, "a series loaded again rather than streamed");
+  assert.equal(shown.exports, exports, "a series loaded again rather than streamed");
   assert.deepEqual(shown.players, players);
   assert.deepEqual(shown.series, lesson.map((series) => series.id));
   assert.equal(shown.bins.reduce((sum, [, , count]) => sum + Number(count), 0), reactions.count, JSON.stringify(shown.bins));
@@ -257,4 +261,101 @@ test("after the server stops and starts again on the same store, the feed shows 
     await server.close();
     rmSync(state, { recursive: true, force: true });
   }
+});
+
+// In the page: what keeps the board from being read from the back of a room, a line each: the page
+// scrolling, text beyond the screen or cut by a box that clips it, the three parts over one
+// another, text under 2 % of the screen's height (the board's type is 3 %, a little less where
+// many players must fit), the room's code under 12 %. Text in the chart's drawing counts at the
+// size it is drawn.
+const boardFaults = (page) => page.evaluate(() => {
+  const faults = [];
+  const least = innerHeight / 50;
+  const page = document.documentElement;
+  if (page.scrollWidth > innerWidth || page.scrollHeight > innerHeight) {
+    faults.push(`the page scrolls: ${page.scrollWidth} x ${page.scrollHeight} in ${innerWidth} x ${innerHeight}`);
+  }
+  const inside = (a, b) => a.left >= b.left - 0.5 && a.top >= b.top - 0.5 && a.right <= b.right + 0.5 && a.bottom <= b.bottom + 0.5;
+  const screen = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+  const texts = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  let shown = 0;
+  for (let node = texts.nextNode(); node; node = texts.nextNode()) {
+    const text = node.textContent.trim();
+    const holder = node.parentElement;
+    if (!text || holder.closest(".unseen, style, script")) continue;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    const box = range.getBoundingClientRect();
+    if (box.width === 0 && box.height === 0) continue; // not drawn: display none, or a closed toggle
+    ++shown;
+    if (!inside(box, screen)) faults.push(`"${text}" beyond the screen: ${JSON.stringify(box)}`);
+    for (let outer = holder.parentElement; outer && outer !== document.body; outer = outer.parentElement) {
+      if (getComputedStyle(outer).overflow !== "visible" && !inside(box, outer.getBoundingClientRect())) {
+        faults.push(`"${text}" cut by its ${outer.tagName.toLowerCase()}#${outer.id}`);
+      }
+    }
+    const svg = holder.closest("svg");
+    const size = parseFloat(getComputedStyle(holder).fontSize) * (svg ? svg.getScreenCTM().a : 1);
+    if (size < least - 0.01) faults.push(`"${text}" at ${size.toFixed(1)} px, under ${least.toFixed(1)}`);
+  }
+  const parts = ["room-part", "players-part", "chart-part"].map((id) => document.getElementById(id).getBoundingClientRect());
+  parts.forEach((a, i) => parts.slice(i + 1).forEach((b) => {
+    if (a.right > b.left + 0.5 && b.right > a.left + 0.5 && a.bottom > b.top + 0.5 && b.bottom > a.top + 0.5) faults.push("parts over one another");
+  }));
+  const code = parseFloat(getComputedStyle(document.getElementById("room-code")).fontSize);
+  if (code < innerHeight * 0.12) faults.push(`the code at ${code} px`);
+  if (shown < 20) faults.push(`only ${shown} texts shown`);
+  return faults;
+});
+
+test("board mode fits a 1920x1080 and a 1280x720 projector: nothing scrolls or is cut, the type large; a crowded room says how many more", async () => {
+  const base = served.url;
+  const folder = join(screenshots, `board-${engine}`);
+  mkdirSync(folder, { recursive: true });
+  // A class's worth of players, the hostile names among them, and a crowd beyond what fits.
+  const rooms = { class: 12, crowd: 45 };
+  const failures = [];
+  for (const [name, count] of Object.entries(rooms)) {
+    const room = await makeRoom(base, `Board: ${name}`);
+    const names = [markup, formula, rightToLeft, "", ...Array.from({ length: count - 4 }, (_, i) => `Player ${i + 1}`)];
+    for (const [i, player] of names.entries()) {
+      await postSeries(base, room.code, roomSeries(player, [200 + 7 * i, 240 + (i % 5) * 20, i % 4 ? 280 : F, 300 + i, i % 6 ? 260 : E]));
+    }
+    const host = await openHost(served.browser, base, room, { size: { width: 1920, height: 1080 } });
+    const { page } = host;
+    await seriesShown(page, count);
+    await press(page, "Board mode");
+    for (const size of [{ width: 1920, height: 1080 }, { width: 1280, height: 720 }]) {
+      await page.setViewport(size);
+      await page.waitForFunction((width) => innerWidth === width, { timeout: patience }, size.width);
+      // Fitted again after the resize, by its handler.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const file = join(folder, `${name}-${size.width}x${size.height}.png`);
+      await page.screenshot({ path: file });
+      console.log(`board mode: ${file}`);
+      const where = `${name} at ${size.width}x${size.height}`;
+      for (const fault of await boardFaults(page)) failures.push(`${where}: ${fault}`);
+      const told = await page.evaluate(() => {
+        const rows = Array.from(document.querySelectorAll("#players tbody tr"));
+        const more = document.getElementById("players-more");
+        return { shown: rows.filter((row) => !row.hidden).length, more: more.hidden ? "" : more.textContent };
+      });
+      // Every player shown, or those that fit and how many more there are.
+      const more = count - told.shown;
+      if (more === 0 ? told.more !== "" : !told.more.startsWith(`and ${more} more players`)) {
+        failures.push(`${where}: ${told.shown} of ${count} players shown, and "${told.more}"`);
+      }
+      if (name === "class" && more > 0) failures.push(`${where}: a class of ${count} does not fit`);
+    }
+    // Out of board mode by Escape: every player in the table again.
+    await page.keyboard.press("Escape");
+    const after = await page.evaluate(() => ({
+      board: document.body.classList.contains("board"),
+      hidden: document.querySelectorAll("#players tbody tr[hidden]").length,
+    }));
+    assert.deepEqual(after, { board: false, hidden: 0 }, name);
+    assert.deepEqual(host.errors, []);
+    await host.close();
+  }
+  assert.deepEqual(failures, []);
 });
