@@ -91,10 +91,12 @@ worker.addEventListener("message", (event) => {
 // The site's files from this build's cache, whatever the query (the tests' pages take options
 // by it); anything else, or a file the browser has dropped from the cache, from the network.
 // Cached responses keep the headers they came with, the cross-origin isolation's among them.
+// The rooms' API (api/) is never the worker's: every request of it goes to the network as it is,
+// so that a room's title, a series sent or refused is always the server's word of the moment.
 worker.addEventListener("fetch", (event) => {
   const { request } = event;
   const path = request.method === "GET" ? sitePath(request.url) : null;
-  if (path === null || !kept.has(path)) return;
+  if (path === null || path.startsWith("api/") || !kept.has(path)) return;
   event.respondWith((async () => {
     const cached = await caches.match(new URL(path, scope).href, { cacheName });
     return cached || fetch(request);

@@ -4,6 +4,7 @@
 // note that a tap plays on a touch screen and what a pad's buttons do, and a way back into the
 // game once it has ended, by a click or a pad's button. It hands the game (meadow.js, a classic
 // script that reads the global Module) its Module, then loads it.
+import { seriesPlayed, startGroup } from "./group.js";
 import { history } from "./history.js";
 import { placesIn } from "./layout.js";
 import { median } from "./median.js";
@@ -162,11 +163,14 @@ const Module = {
     screen = name;
   },
   /**
-   * Each finished series kept on this device.
+   * Each finished series kept on this device, then sent to the room the player is in, if any.
    * @param {unknown} series
    */
   onSeries(series) {
-    return history.add(series);
+    return history.add(series).then((record) => {
+      if (record) seriesPlayed(record).catch((error) => console.warn("The series was not queued for the room:", error));
+      return record;
+    });
   },
   // Leaving the credits ends the game: the page offers another one.
   onExit() {
@@ -194,6 +198,7 @@ const betweenSeries = () => ended || screen !== null;
 
 showHistory(history);
 offerUpdates(betweenSeries);
+startGroup(betweenSeries);
 
 // The game's script last, once the Module it reads is there: a module runs after the document is
 // parsed, so the game cannot come as a plain script of the page.

@@ -174,7 +174,7 @@ onPress("clear-yes", function () {
 // SDL takes every key from the window and cancels what the browser would do with it, so the
 // page moves the focus (Tab) and presses the focused control (Enter) itself; the game still
 // gets each key as before. Space is the game's: it never presses a control in the panel.
-const focusable = "button, summary, a[href], [tabindex]:not([tabindex='-1'])";
+const focusable = "button, summary, a[href], input, [tabindex]:not([tabindex='-1'])";
 function moveFocus(back) {
   const controls = Array.prototype.filter.call(document.querySelectorAll(focusable), function (control) {
     return !control.disabled && control.getClientRects().length > 0;
@@ -192,20 +192,24 @@ function moveFocus(back) {
 const onPage = function (target) {
   return target instanceof Element && target.closest(focusable) && target !== document.body;
 };
+// A text field takes its own Space and Enter (a name with a space in it, the form sent).
+const typing = function (target) {
+  return target instanceof HTMLInputElement;
+};
 addEventListener("keydown", function (event) {
   if (event.ctrlKey || event.altKey || event.metaKey) return;
   if (event.key === "Tab") {
     event.preventDefault();
     moveFocus(event.shiftKey);
-  } else if (event.key === "Enter" && onPage(event.target)) {
+  } else if (event.key === "Enter" && onPage(event.target) && !typing(event.target)) {
     event.preventDefault();
     if (!event.repeat) /** @type {HTMLElement} */ (event.target).click();
-  } else if (event.key === " " && panel.contains(/** @type {Node} */ (event.target))) {
+  } else if (event.key === " " && panel.contains(/** @type {Node} */ (event.target)) && !typing(event.target)) {
     event.preventDefault();
   }
 }, true);
 addEventListener("keyup", function (event) {
-  if (event.key === " " && panel.contains(/** @type {Node} */ (event.target))) event.preventDefault();
+  if (event.key === " " && panel.contains(/** @type {Node} */ (event.target)) && !typing(event.target)) event.preventDefault();
 }, true);
 
 /**

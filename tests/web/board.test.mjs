@@ -12,9 +12,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { root, serve, servedInBrowser } from "./browser.mjs";
 import { csvRecords } from "./csv.mjs";
-import {
-  call, downloadedTexts, escapeTime as E, exported, falseStartTime as F, makeRoom, openHost, postSeries, roomSeries,
-} from "./rooms.mjs";
+import { escapeTime as E, falseStartTime as F } from "./fixtures.mjs";
+import { call, downloadedTexts, exported, makeRoom, openHost, postSeries, roomSeries } from "./rooms.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
@@ -222,9 +221,10 @@ test("the host takes out a series and a player's series, closes the room, and de
   await other.close();
 });
 
-test("after the server stops and starts again on the same store, the feed shows what was posted meanwhile exactly once", async () => {
-  const state = mkdtempSync(join(tmpdir(), "meadow-board-"));
-  let server = await serve(site, 0, { state });
+test("after the server is killed and started again on the same store, the feed shows what was posted meanwhile exactly once", async () => {
+  const folder = mkdtempSync(join(tmpdir(), "meadow-board-"));
+  const store = join(folder, "rooms.db");
+  let server = await serve(site, 0, { store });
   const { port } = server;
   try {
     const room = await makeRoom(server.url, "Dropped");
@@ -234,15 +234,15 @@ test("after the server stops and starts again on the same store, the feed shows 
     const { page } = host;
     await seriesShown(page, 1);
 
-    await server.close();
+    await server.close("SIGKILL");
     await stateSays(page, "Connection lost");
     // Meanwhile, through a server on the same store at another address, which the page never
     // reaches: it learns of these two only once it is back.
-    server = await serve(site, 0, { state });
+    server = await serve(site, 0, { store });
     const meanwhile = [roomSeries("Meanwhile", [250, 260, F, 270, 280]), roomSeries("", [E, 240, 250, 260, 270])];
     for (const series of meanwhile) await postSeries(server.url, room.code, series);
     await server.close();
-    server = await serve(site, port, { state });
+    server = await serve(site, port, { store });
 
     await seriesShown(page, 3);
     await stateSays(page, "Open");
@@ -259,7 +259,7 @@ test("after the server stops and starts again on the same store, the feed shows 
     await host.close();
   } finally {
     await server.close();
-    rmSync(state, { recursive: true, force: true });
+    rmSync(folder, { recursive: true, force: true });
   }
 });
 

@@ -13,19 +13,20 @@ export const serverPath = process.env.MEADOW_SERVER || join(root, "build", "src"
 
 // Starts serving `site` on 127.0.0.1:`port` (0: a free port, the one the server prints); resolves
 // once it serves to { url, port, exited, output, close }: `exited` resolves to its { code, signal }
-// when it ends, `output()` is what it has told on stderr so far, and `close()` stops it, waits for
+// when it ends, `output()` is what it has told on stderr so far, and `close()` stops it (SIGTERM,
+// or the signal it is given: "SIGKILL" for a server that dies at once), waits for
 // its end and removes its store (again: nothing more). `isolated: false` starts it --plain,
 // without the headers that make the page cross-origin isolated, as a plain static host serves.
-// `state` names a folder for the store that outlives the server (its caller removes it), so that
-// a test can stop the server and start another on the same rooms.
-export async function serve(site, port = 0, { isolated = true, state: kept = null } = {}) {
+// `store` names an SQLite file of the caller's instead, which outlives the server, so that one
+// started again on it (and on the same port, for the page's same origin) has the same rooms.
+export async function serve(site, port = 0, { isolated = true, store = null } = {}) {
   if (!existsSync(serverPath)) {
     throw new Error(`no meadow-server at ${serverPath}: build it (cmake --build build --target meadow-server)` +
       " or name it with MEADOW_SERVER");
   }
-  const state = kept ?? mkdtempSync(join(tmpdir(), "meadow-server-"));
+  const state = store === null ? mkdtempSync(join(tmpdir(), "meadow-server-")) : null;
   const child = spawn(serverPath, ["--listen", `127.0.0.1:${port}`, "--site", site,
-    "--database", `sqlite:${join(state, "rooms.db")}`, ...(isolated ? [] : ["--plain"])],
+    "--database", `sqlite:${store ?? join(state, "rooms.db")}`, ...(isolated ? [] : ["--plain"])],
   { stdio: ["ignore", "pipe", "pipe"] });
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));
@@ -37,11 +38,11 @@ export async function serve(site, port = 0, { isolated = true, state: kept = nul
   const orphaned = () => child.kill("SIGKILL");
   process.on("exit", orphaned);
   let closed = null;
-  const close = () => (closed ??= (async () => {
+  const close = (signal = "SIGTERM") => (closed ??= (async () => {
     process.off("exit", orphaned);
-    if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+    if (child.exitCode === null && child.signalCode === null) child.kill(signal);
     await exited;
-    if (kept === null) rmSync(state, { recursive: true, force: true });
+    if (state !== null) rmSync(state, { recursive: true, force: true });
   })());
   const printed = await new Promise((resolve) => {
     let out = "";

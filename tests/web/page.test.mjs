@@ -15,6 +15,7 @@ import {
 } from "./browser.mjs";
 import { escapeTime, falseStartTime, kindOf } from "./fixtures.mjs";
 import { watchRunningSheep } from "./onset.mjs";
+import { joinThroughPage, makeRoom } from "./rooms.mjs";
 
 // What the tests take from outside, each named when it is missing rather than failing later on an
 // undefined path.
@@ -65,8 +66,15 @@ function desktop(...what) {
 
 const penalty = desktop("penalty");
 const scorePicture = readBmp565(join(dataDir, "Vemor.bmp")).rgb565;
-const openWithScreens = (screens, options) =>
-  openAtInstructions(served.browser, served.url, { screens: { penalty, scorePicture, ...screens }, ...options });
+// Every page here plays in a room, joined through its panel as a player joins: the game plays,
+// times and shows exactly as alone, each series sent to the room as it ends.
+let room = null; // made by the first page, once the server serves
+const openWithScreens = async (screens, options) => {
+  const game = await openAtInstructions(served.browser, served.url, { screens: { penalty, scorePicture, ...screens }, ...options });
+  room ??= makeRoom(served.url, "page tests");
+  await joinThroughPage(game.page, (await room).code);
+  return game;
+};
 
 // In the page: what the tests watch the game by, through its test hooks, frame by frame rather
 // than on the canvas, which shows one flip of many, an animation frame late. `reads` holds the

@@ -1,11 +1,130 @@
-// What the rooms' browser tests share: rooms made and series posted straight through the API
-// from node (faster than playing, where the test is about what the pages make of them), and the
-// host's view opened with its host link. Node's own modules, with the browser.mjs helpers.
+// What the browser tests of rooms share: rooms made, closed and deleted through meadow-server's
+// API from node, what a room holds as its host reads it (trials.json with the host key), and the
+// page joined to a room and played through the browser's own input; series posted straight
+// through the API (faster than playing, where a test is about what the pages make of them) and
+// the host's view opened by its host link.
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { request } from "node:http";
-import { escapeTime, falseStartTime, kindOf } from "./fixtures.mjs";
 import { openGame } from "./browser.mjs";
+import { kindOf } from "./fixtures.mjs";
+
+// A new room on the server at `url` (the page's address): { code, hostKey, joinUrl }.
+export async function makeRoom(url, title = "") {
+  const response = await fetch(new URL("api/rooms", url), {
+    method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ title }),
+  });
+  if (response.status !== 201) throw new Error(`no room made: HTTP ${response.status} ${await response.text()}`);
+  return response.json();
+}
+
+// A host's request about `room` ({ code, hostKey }): its answer.
+export function asHost(url, room, path = "", method = "GET") {
+  return fetch(new URL(`api/rooms/${room.code}${path}`, url), {
+    method, headers: { Authorization: `Bearer ${room.hostKey}` },
+  });
+}
+
+// The series `room` holds, as its host exports them: { id: { player, trials: [rows] } }, in the
+// order received.
+export async function seriesIn(url, room) {
+  const response = await asHost(url, room, "/trials.json");
+  if (response.status !== 200) throw new Error(`trials.json of ${room.code}: HTTP ${response.status}`);
+  const held = {};
+  for (const row of await response.json()) {
+    held[row.series_id] ??= { player: row.player, trials: [] };
+    held[row.series_id].trials.push(row);
+  }
+  return held;
+}
+
+// Waits until `room` holds `count` series (or more), at most `seconds`; returns them.
+export async function untilSeriesIn(url, room, count, seconds = 60) {
+  const until = Date.now() + seconds * 1000;
+  for (;;) {
+    const held = await seriesIn(url, room);
+    if (Object.keys(held).length >= count) return held;
+    if (Date.now() > until) {
+      throw new Error(`room ${room.code} holds ${Object.keys(held).length} series, not ${count}, after ${seconds} s`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+// The browser's input for one page at a time, that page in front: Firefox hands keys to the
+// window in front only, and the tests play several pages side by side.
+let inputTurn = Promise.resolve();
+export function withInput(page, action) {
+  const turn = inputTurn.then(async () => {
+    await page.bringToFront();
+    return action();
+  });
+  inputTurn = turn.catch(() => {});
+  return turn;
+}
+
+// Joins the page to room `code` through its panel, as a player does: the group's controls opened
+// unless they are, the code typed (as `typed`, when given, such as in small letters and with
+// spaces) unless the page came by the room's link and has it, the name typed, Join pressed. Waits
+// until the page says it is in the room.
+export async function joinThroughPage(page, code, { name = "", typed = code } = {}) {
+  await withInput(page, async () => {
+    if (await page.$eval("#group-body", (body) => body.hidden)) await page.click("#group-open");
+    if (await page.$eval("#join-code", (field, code) => field.value !== code, code)) {
+      await page.click("#join-code");
+      await page.keyboard.type(typed);
+    }
+    if (name) {
+      await page.click("#join-name");
+      await page.keyboard.type(name);
+    }
+    await page.click("#join-button");
+  });
+  await page.waitForFunction((code) => {
+    const line = document.getElementById("group-room");
+    return !line.hidden && line.textContent.includes(`room ${code}`);
+  }, { polling: 100, timeout: 20000 }, code);
+}
+
+// In the page, at the screen named `shown`: the game's screens as it tells the page
+// (Module.onScreen, wrapped), window.meadowShown.name the last, .scores how many score screens.
+export const watchShown = (page, shown) => page.evaluate((shown) => {
+  const told = Module.onScreen;
+  window.meadowShown = { name: shown, scores: 0 };
+  Module.onScreen = (name) => {
+    window.meadowShown.name = name;
+    if (name === "score") ++window.meadowShown.scores;
+    return told(name);
+  };
+}, shown);
+
+// Plays a series of five false starts from the screen the page shows (the instructions or a
+// score screen; watchShown first), by Space through the browser's own input: each press within
+// the least wait of a trial (a trial waits at least 1.6 s, after a pause of 1.5 s but the first).
+// Exactly five presses: one that comes too late is a reaction or an escape, and the series still
+// ends. Waits for the score screen.
+export async function playFalseStarts(page) {
+  const scores = await page.evaluate(() => window.meadowShown.scores);
+  await withInput(page, () => page.keyboard.press("Space"));
+  await page.waitForFunction(() => window.meadowShown.name === null, { polling: 100, timeout: 20000 });
+  for (let trial = 0; trial < 5; ++trial) {
+    await page.evaluate((wait) => new Promise((resolve) => setTimeout(resolve, wait)), trial === 0 ? 600 : 2000);
+    if (await page.evaluate(() => window.meadowShown.name !== null)) break; // the series has ended
+    await withInput(page, () => page.keyboard.press("Space"));
+  }
+  await page.waitForFunction((scores) => window.meadowShown.scores > scores, { polling: 100, timeout: 60000 }, scores);
+}
+
+// The group's line of where the series stand, once it says `text`.
+export async function untilSending(page, text, seconds = 60) {
+  try {
+    await page.waitForFunction((text) => document.getElementById("group-sending").textContent.includes(text),
+      { polling: 100, timeout: seconds * 1000 }, text);
+  } catch {
+    const said = await page.$eval("#group-sending", (line) => line.textContent);
+    throw new Error(`the page never said "${text}" within ${seconds} s; it says "${said}"`);
+  }
+}
 
 // The server counts its rates per client address (rooms and series a minute): each request from
 // the next address of 127.0.0.0/8, so that a test's many posts are no flood from one.
@@ -50,13 +169,6 @@ export function call(base, method, path, { body, key } = {}) {
   });
 }
 
-/** A new room on the server at `base`: { code, hostKey, joinUrl }. */
-export async function makeRoom(base, title = "") {
-  const made = await call(base, "POST", "/api/rooms", { body: title ? { title } : {} });
-  assert.equal(made.status, 201, `making a room: ${made.text}`);
-  return made.json;
-}
-
 /**
  * A series as the page posts one to a room: `results` five results (999 a false start, 750 an
  * escape), each kind and input from its result; `hidden` the trials (0 to 4) played unseen.
@@ -72,7 +184,6 @@ export function roomSeries(player, results, { hidden = [], at = new Date().toISO
     date_time: at, refresh_hz: 60, browser: "Node 20", precision: "isolated (0.005 ms)", version: "test",
   };
 }
-export { escapeTime, falseStartTime };
 
 /** Posts `series` into room `code`; the answer must be 201. */
 export async function postSeries(base, code, series) {

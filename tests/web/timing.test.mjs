@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { isFirefox, openAtInstructions, servedInBrowser } from "./browser.mjs";
 import { escapeTime as escape } from "./fixtures.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
+import { joinThroughPage, makeRoom } from "./rooms.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
 
@@ -20,6 +21,8 @@ const busyKeys = isFirefox ? "Firefox's WebDriver BiDi delivers no key while the
 test("a result is the time from the animation frame that first shows the running sheep to the key's time stamp", async (t) => {
   const game = await openAtInstructions(served.browser, served.url, { init: readableCanvas });
   const { page } = game;
+  // Played in a room, as a group plays: each series sent as it ends changes no result.
+  await joinThroughPage(page, (await makeRoom(served.url, "timing")).code);
   await watchOnsets(page);
   // Two series, each sheep caught a different time after it shows: the game's clock and the
   // page's agree to the millisecond (both are floored), whichever part of a display frame the
