@@ -184,10 +184,10 @@ export function drawReactions(figure, all, median = null) {
     const x = box.left + ((box.right - box.left) * (median - first)) / (counted[counted.length - 1].to - first);
     // Dashed over a dark rim, to be seen over the bars as well as between them.
     svg.appendChild(shape("line", {
-      x1: x.toFixed(1), y1: box.top, x2: x.toFixed(1), y2: box.bottom, stroke: "#161a14", "stroke-width": 4,
+      x1: x.toFixed(1), y1: box.top, x2: x.toFixed(1), y2: box.bottom, stroke: "#161a14", "stroke-width": 3,
     }));
     svg.appendChild(shape("line", {
-      x1: x.toFixed(1), y1: box.top, x2: x.toFixed(1), y2: box.bottom, stroke: "#d8b24a", "stroke-width": 2,
+      x1: x.toFixed(1), y1: box.top, x2: x.toFixed(1), y2: box.bottom, stroke: "#d8b24a", "stroke-width": 1.5,
       "stroke-dasharray": "4 2", class: "median",
     }));
     // The label on the side with room for it.

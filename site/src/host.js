@@ -10,6 +10,8 @@ import { fitBoard, onBoard, showBoard } from "./board.js";
 import { drawReactions, element, ms, redraw } from "./charts.js";
 import { followRoom, roomApi, SeriesSet } from "./host-client.js";
 import { median } from "./median.js";
+import { qrPicture } from "./qr.js";
+import { roomCodeOf } from "./room-code.js";
 import { hostedRooms } from "./rooms-db.js";
 import { stats } from "./stats.js";
 
@@ -17,13 +19,6 @@ import { stats } from "./stats.js";
 
 /** @param {string} id @returns {any} one of host.html's elements */
 const byId = (id) => document.getElementById(id);
-
-// A code as people type it: spaces and dashes dropped, upper case, the server's alphabet.
-// TODO(board): room-code.js's roomCode once the join work is in.
-const roomCode = (typed) => {
-  const code = String(typed || "").trim().replace(/[\s-]+/g, "").toUpperCase();
-  return /^[ABCDEFGHJKMNPQRSTUVWXYZ23456789]{6}$/.test(code) ? code : null;
-};
 
 const anonymous = "Anonymous player";
 const shown = new SeriesSet();
@@ -361,7 +356,7 @@ async function hostKey() {
 
 async function start() {
   const asked = new URLSearchParams(location.search).get("room");
-  code = roomCode(asked) || "";
+  code = roomCodeOf(asked) || "";
   if (!code) {
     byId("room-code").textContent = "–";
     return needKey(asked ? "“" + asked + "” is no room code: a code has six letters and digits." : null);
@@ -371,6 +366,8 @@ async function start() {
   const join = new URL("./?room=" + code, location.href).href;
   byId("join-link").href = join;
   byId("join-link").textContent = join;
+  // Without it, the link and the code do as well.
+  qrPicture(join).then((picture) => byId("qr").append(picture), () => {});
   const key = await hostKey();
   api = roomApi(location.href, code, key);
   try {
