@@ -300,6 +300,9 @@ export function followRoom(api, handlers, { silenceMs = 45000, openingMs = 1000 
     let reading;
     try {
       const opening = api.events(controller.signal);
+      // An answer that never comes (a connection lost on the way) is a drop like any other.
+      const unanswered = setTimeout(() => controller.abort(), silenceMs);
+      opening.then(() => clearTimeout(unanswered), () => clearTimeout(unanswered));
       // Firefox hands over the stream's answer only with its first bytes, which may be a keep-alive
       // 15 s on: meanwhile the room's series are shown from an export read at once, and read again
       // once the stream is open, which alone makes sure that nothing falls between the two.

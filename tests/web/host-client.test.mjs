@@ -201,6 +201,26 @@ test("a stream whose answer comes late: the export shown meanwhile, then read ag
   assert.deepEqual(api.calls, ["rows", "events", "rows"]);
 });
 
+test("a stream that says nothing for too long, or never answers, is taken for a drop", async () => {
+  const api = standInApi();
+  const events = api.events;
+  let calls = 0;
+  // The first request never answered; the second answered, then silent.
+  api.events = (signal) => (++calls === 1 ? new Promise((_, reject) => signal.addEventListener("abort", () => reject(signal.reason))) : events(signal));
+  const shown = new SeriesSet();
+  const states = [];
+  const feed = followRoom(api, {
+    onAll: (exported, streamed) => shown.reset(exported, streamed), onSeries: (s) => shown.add(s),
+    onState: (state) => states.push(state.state),
+  }, { silenceMs: 200, openingMs: 50 });
+  for (let waited = 0; api.streams.filter((stream) => stream.aborted).length < 1; waited += 10) {
+    if (waited > 10000) assert.fail(`no silent stream aborted; states ${states}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  feed.stop();
+  assert.deepEqual(states.slice(0, 4), ["connecting", "live", "waiting", "live"], states.join(", "));
+});
+
 test("a refused key and a missing room end the feed at once; stop() ends it", async () => {
   for (const [status, state] of [[401, "refused"], [403, "refused"], [404, "missing"]]) {
     const api = standInApi();
