@@ -47,6 +47,8 @@ const hostedList = /** @type {HTMLElement} */ (byId("hosted-rooms"));
 let joined = readJoined();
 /** @type {{ room: string, said: string }[]} refusals met in this visit, each shown once */
 const refusals = [];
+// A link to another room than the one the player is in: its form shows until they join.
+let offered = false;
 
 /** @returns {Joined | null} */
 function readJoined() {
@@ -136,7 +138,7 @@ function render() {
     roomLine.hidden = true;
   }
   leave.hidden = !joined;
-  joinForm.hidden = Boolean(joined && joined.state === "open");
+  joinForm.hidden = Boolean(joined && joined.state === "open" && !offered);
   const { waiting, sentTo } = outbox.status();
   const lines = [];
   if (waiting > 0) lines.push("Series waiting to send (" + waiting + "): they go as soon as the room can be reached.");
@@ -197,6 +199,7 @@ joinForm.addEventListener("submit", async (event) => {
   else if (!room.open) say(saidLine, closedText(code));
   else {
     keepJoined({ code, title: room.title, name, state: "open" });
+    offered = false;
     refusals.length = 0;
     say(saidLine, null);
     render();
@@ -355,11 +358,12 @@ export function startGroup(betweenSeries) {
   });
   if (linked && (!joined || joined.code !== linked)) {
     joinCode.value = linked;
+    offered = true;
     openBody(true);
     showTitle();
     // Below the game (a phone held upright), the form the link came for is brought into view;
     // joining scrolls back to the game.
-    if (group.getBoundingClientRect().top >= innerHeight) group.scrollIntoView({ block: "start" });
+    if (joinForm.getBoundingClientRect().bottom > innerHeight) group.scrollIntoView({ block: "start" });
   } else if (joined) {
     // The room as the server has it now: a title the host changed, or the room closed meanwhile.
     lookUp(joined.code).then((room) => {

@@ -221,7 +221,7 @@ async function send() {
         clearTimeout(timer);
         timer = null;
       }
-      if (navigator.locks) await navigator.locks.request(lockName, sendAll);
+      if (typeof navigator !== "undefined" && navigator.locks) await navigator.locks.request(lockName, sendAll);
       else await sendAll();
     } while (again);
   } catch (error) {

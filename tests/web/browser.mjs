@@ -168,7 +168,9 @@ function launchEngine({ touch = false, sound } = {}) {
 
 // The browser, launched: `newPage` opens a page in a context of its own, `size` CSS pixels at
 // device scale `scale`, on a touch screen when `touch` is true (Chromium emulates one per page;
-// for Firefox a second browser with a touch screen is launched the first time one is asked for).
+// for Firefox a second browser with a touch screen is launched the first time one is asked for),
+// in a window of its own when `window` is true: Firefox opens each page as a tab of one window
+// otherwise, where every page but the one in front is hidden and plays no frame.
 export async function launchBrowser() {
   const sound = isFirefox ? await soundServer() : null;
   const launched = { plain: launchEngine({ sound }) };
@@ -180,11 +182,11 @@ export async function launchBrowser() {
   }
   return {
     version: async () => (await launched.plain).version(),
-    async newPage({ size = { width: 1280, height: 1000 }, scale = 1, touch = false } = {}) {
+    async newPage({ size = { width: 1280, height: 1000 }, scale = 1, touch = false, window = false } = {}) {
       if (touch && isFirefox) launched.touch ??= launchEngine({ touch, sound });
       const browser = await launched[touch && isFirefox ? "touch" : "plain"];
       const context = await browser.createBrowserContext();
-      const page = await context.newPage();
+      const page = await context.newPage(window ? { type: "window" } : undefined);
       await page.setViewport({ ...size, deviceScaleFactor: scale, ...(isFirefox ? {} : { hasTouch: touch }) });
       return { page, close: () => context.close() };
     },

@@ -1,7 +1,8 @@
 // The page's side of rooms without a browser: its modules as they ship (site/src), imported here,
 // against meadow-server itself where the server has the last word: a room's code as people type
 // it, a name counted as the server counts it, a series id where the browser has no randomUUID,
-// and a series as the page sends it, which the server must take as it is.
+// a series as the page sends it, which the server must take as it is, and the outbox's answer to
+// each kind of answer from the server.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { series, siteModule, siteSource } from "./fixtures.mjs";
@@ -115,5 +116,84 @@ test("a series id without crypto.randomUUID (a plain http:// address) is a rando
   } finally {
     if (own) Object.defineProperty(crypto, "randomUUID", own);
     else delete crypto.randomUUID;
+  }
+});
+
+// The outbox (outbox.js) in node, with what it takes of a browser stood in for: no IndexedDB (it
+// then keeps its series in memory), localStorage, the window's events (never fired: retries come
+// from the outbox's own timers) and fetch, which answers each room's posts from a list of its
+// own. Each case runs a fresh instance of the module, side by side.
+const answersFor = new Map(); // room: statuses still to give, "none" for no answer at all
+const postsTo = new Map(); // room: the ids posted, in order
+globalThis.document ??= { baseURI: "http://127.0.0.1:9/" };
+globalThis.localStorage ??= (() => {
+  const kept = new Map();
+  return { getItem: (key) => kept.get(key) ?? null, setItem: (key, value) => kept.set(key, String(value)), removeItem: (key) => kept.delete(key) };
+})();
+globalThis.addEventListener ??= () => {};
+const realFetch = globalThis.fetch;
+
+function standInFetch(url, options) {
+  const room = /api\/rooms\/([^/]+)\/series$/.exec(new URL(url).pathname)?.[1];
+  if (!answersFor.has(room)) return realFetch(url, options);
+  postsTo.get(room).push(JSON.parse(options.body).id);
+  const answer = answersFor.get(room).shift() ?? 201;
+  if (answer === "none") return Promise.reject(new TypeError("Failed to fetch"));
+  const headers = answer === 429 ? { "Retry-After": "0" } : {};
+  return Promise.resolve(new Response(JSON.stringify({ error: `refused with ${answer}` }), { status: answer, headers }));
+}
+
+// Resolves once `done()` is true, looked at each time the outbox changes (20 s at most).
+const until = (outbox, done, what) => new Promise((resolve, reject) => {
+  const timer = setTimeout(() => reject(new Error(`${what}: ${JSON.stringify(outbox.status())}`)), 20000);
+  const look = () => {
+    if (!done()) return;
+    clearTimeout(timer);
+    resolve();
+  };
+  outbox.onChange(look);
+  look();
+});
+
+test("the outbox sends until the server has answered: a 2xx or 409 ends it, a 429, a 5xx or no answer tries again, another 4xx keeps it unsent", async () => {
+  globalThis.fetch = standInFetch;
+  const record = recordOf(series([999, 999, 999, 999, 999]), played, "0123456789ab");
+  const cases = [
+    { answers: [201], sent: true, posts: 1 },
+    { answers: [200], sent: true, posts: 1 }, // stored already, by an answer lost before
+    { answers: [409], sent: true, posts: 1 }, // another series under this id: no retry mends it
+    { answers: [500, 503], sent: true, posts: 3 },
+    { answers: ["none", "none"], sent: true, posts: 3 },
+    { answers: [429], sent: true, posts: 2 },
+    { answers: [410], sent: false, posts: 1 },
+    { answers: [404], sent: false, posts: 1 },
+    { answers: [400], sent: false, posts: 1 },
+    { answers: [413], sent: false, posts: 1 },
+  ];
+  try {
+    await Promise.all(cases.map(async ({ answers, sent, posts }, n) => {
+      const what = `answered ${answers.join(", ")}`;
+      const room = codeAlphabet.slice(n, n + 6);
+      answersFor.set(room, [...answers]);
+      postsTo.set(room, []);
+      const { outbox, queue, startSending } = await import(`${siteModule("outbox.js")}?case=${n}`);
+      const refusals = [];
+      outbox.onRefused((to, status) => refusals.push([to, status]));
+      startSending(() => true);
+      const first = roomSeriesOf(record, "", newSeriesId());
+      await queue(room, first);
+      await until(outbox, () => outbox.status().waiting === 0, `${what}: still waiting`);
+      assert.equal(outbox.status().sentTo === room, sent, `${what}: ${JSON.stringify(outbox.status())}`);
+      assert.deepEqual(outbox.status().refused.map((entry) => [entry.id, entry.refused]),
+        sent ? [] : [[first.id, `refused with ${answers[0]}`]], what);
+      assert.deepEqual(refusals, sent ? [] : [[room, answers[0]]], what);
+      // A series queued after sends what waits: the refused one is never posted again.
+      const second = roomSeriesOf(record, "", newSeriesId());
+      await queue(room, second);
+      await until(outbox, () => outbox.status().waiting === 0, `${what}: the second still waiting`);
+      assert.deepEqual(postsTo.get(room), [...Array(posts).fill(first.id), second.id], what);
+    }));
+  } finally {
+    globalThis.fetch = realFetch;
   }
 });

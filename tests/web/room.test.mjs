@@ -13,7 +13,8 @@ import { join } from "node:path";
 import { openAtInstructions, serve, servedInBrowser } from "./browser.mjs";
 import { siteSource } from "./fixtures.mjs";
 import {
-  asHost, joinThroughPage, makeRoom, playFalseStarts, seriesIn, untilSending, untilSeriesIn, watchShown, withInput,
+  asHost, joinThroughPage, makeRoom, playFalseStarts, seriesIn, untilLine, untilSending, untilSeriesIn, watchShown,
+  withInput,
 } from "./rooms.mjs";
 
 const site = process.env.MEADOW_WEB_SITE;
@@ -23,7 +24,7 @@ const served = servedInBrowser(site);
 // The page at the instructions, at `address`, watched by watchShown; `reads` counts the presses
 // the game reads (the test site's hook).
 async function openPage(address, browser = served.browser) {
-  const game = await openAtInstructions(browser, address);
+  const game = await openAtInstructions(browser, address, { window: true });
   await watchShown(game.page, "instructions");
   await game.page.evaluate(() => {
     window.meadowReads = 0;
@@ -206,7 +207,7 @@ describe("a room", { concurrency: true }, () => {
     assert.deepEqual(await page.evaluate(() => [window.meadowShown.name, window.meadowReads]), ["instructions", 0],
       "typing a title played the game");
     await withInput(page, () => page.click("#host-start"));
-    await page.waitForSelector("#hosted-qr svg", { timeout: 20000 });
+    await page.waitForFunction(() => document.querySelector("#hosted-qr svg"), { polling: 100, timeout: 20000 });
     const shown = await page.evaluate(async () => {
       const { hostedRooms } = await import(new URL("rooms-db.js", location.href).href);
       const code = document.getElementById("hosted-code").textContent;
@@ -243,7 +244,7 @@ describe("a room", { concurrency: true }, () => {
     assert.deepEqual(drawn.sort(), dark.sort(), "the QR code is not the join link's");
     // Shown once: after a reload the host link is gone, the room listed with its host's view.
     await page.reload();
-    await page.waitForSelector("#hosted-rooms a", { timeout: 20000 });
+    await page.waitForFunction(() => document.querySelector("#hosted-rooms a"), { polling: 100, timeout: 20000 });
     assert.deepEqual(await page.evaluate(() => [document.getElementById("hosted").hidden,
       document.querySelector("#hosted-rooms a").href, document.body.textContent.includes("#host=")]),
     [true, `${served.url}host.html?room=${code}`, false]);
@@ -265,8 +266,7 @@ describe("a room", { concurrency: true }, () => {
       assert.equal((await end(room)).status, status);
       await playFalseStarts(page);
       const word = how === "closed" ? "is closed" : "is gone";
-      await page.waitForFunction((text) => document.getElementById("group-said").textContent.includes(text),
-        { polling: 100, timeout: 60000 }, `Room ${room.code} ${word}`);
+      await untilLine(page, "group-said", `Room ${room.code} ${word}`);
       assert.equal((await keptHere(page)).length, 1);
       if (how === "closed") assert.deepEqual(heldFaults(await seriesIn(served.url, room), [], ""), []);
       else assert.equal((await fetch(new URL(`api/rooms/${room.code}`, served.url))).status, 404);

@@ -52,7 +52,8 @@ export async function untilSeriesIn(url, room, count, seconds = 60) {
 }
 
 // The browser's input for one page at a time, that page in front: Firefox hands keys to the
-// window in front only, and the tests play several pages side by side.
+// window in front only, and the tests play several pages side by side. What the tests wait for
+// in a page they poll on a timer, not at animation frames, which a page behind another gets none of.
 let inputTurn = Promise.resolve();
 export function withInput(page, action) {
   const turn = inputTurn.then(async () => {
@@ -115,16 +116,25 @@ export async function playFalseStarts(page) {
   await page.waitForFunction((scores) => window.meadowShown.scores > scores, { polling: 100, timeout: 60000 }, scores);
 }
 
-// The group's line of where the series stand, once it says `text`.
-export async function untilSending(page, text, seconds = 60) {
+// Waits until the group's line `id` ("group-sending": where the series stand; "group-said": what
+// the page says of the room) says `text`; tells what the page says otherwise, and what its outbox
+// holds.
+export async function untilLine(page, id, text, seconds = 60) {
   try {
-    await page.waitForFunction((text) => document.getElementById("group-sending").textContent.includes(text),
-      { polling: 100, timeout: seconds * 1000 }, text);
+    await page.waitForFunction((id, text) => document.getElementById(id).textContent.includes(text),
+      { polling: 100, timeout: seconds * 1000 }, id, text);
   } catch {
-    const said = await page.$eval("#group-sending", (line) => line.textContent);
-    throw new Error(`the page never said "${text}" within ${seconds} s; it says "${said}"`);
+    const said = await page.evaluate(async () => {
+      const { outbox } = await import(new URL("outbox.js", location.href).href);
+      const lines = ["group-room", "group-sending", "group-said"].map((id) => document.getElementById(id).textContent);
+      return JSON.stringify({ lines, outbox: outbox.status() });
+    });
+    throw new Error(`the page never said "${text}" within ${seconds} s; it says ${said}`);
   }
 }
+
+// The group's line of where the series stand, once it says `text`.
+export const untilSending = (page, text, seconds) => untilLine(page, "group-sending", text, seconds);
 
 // The server counts its rates per client address (rooms and series a minute): each request from
 // the next address of 127.0.0.0/8, so that a test's many posts are no flood from one.
