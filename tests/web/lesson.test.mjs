@@ -80,7 +80,7 @@ test("a lesson: a room started from the panel, three players joining it three wa
   for (const player of players) {
     const game = await openAtInstructions(browser, player.how === "link" ? `${url}?room=${code}` : url, {
       init: `(${readableCanvas})(); (${keepDownloads})();`,
-      ...(player.touch ? { touch: true, size: { width: 844, height: 390 }, scale: 2 } : {}),
+      window: true, ...(player.touch ? { touch: true, size: { width: 844, height: 390 }, scale: 2 } : {}),
     });
     await joinThroughPage(game.page, code, { name: player.name, typed: typed[player.how] });
     await game.page.evaluate(() => scrollTo(0, 0));
@@ -94,8 +94,9 @@ test("a lesson: a room started from the panel, three players joining it three wa
   const exportsRead = () => board.evaluate(() =>
     performance.getEntriesByType("resource").filter((entry) => /trials\.json/.test(entry.name)).length);
   const before = await exportsRead();
-  // Firefox gives keys, and animation frames, to the window in front only: there the players play
-  // in turn, each page in front for its series. Chromium's play side by side, as a class does.
+  // Firefox gives keys to the window in front only: there the players play in turn, each page in
+  // front for its whole series, since a press that waits for another page's turn may come after
+  // its sheep has run off. Chromium's play side by side, as a class does.
   const play = async (player, i) => {
     const { page } = games[i];
     const series = () => playSeries(page, delays, player.touch ? { press: tap } : {});
