@@ -8,6 +8,7 @@
 // in these controls stay theirs, and the game has every key whenever the focus is elsewhere.
 import { hostedRooms } from "./rooms-db.js";
 import { outbox, queue, startSending } from "./outbox.js";
+import { qrPicture } from "./qr.js";
 import { roomCodeOf } from "./room-code.js";
 import {
   cleanText, lengthProblem, mostNameCharacters, mostTitleCharacters, newSeriesId, roomSeriesOf,
@@ -21,9 +22,6 @@ import {
  */
 
 const joinedKey = "meadow-room"; // localStorage
-// The QR code's library (qrcode-generator, from npm), copied into the site by the build; loaded
-// only when a room is started.
-const qrModule = "./qrcode-generator.js";
 
 /** @param {string} id @returns {any} one of index.html's elements */
 const byId = (id) => document.getElementById(id);
@@ -223,43 +221,6 @@ opener.addEventListener("click", (event) => {
 });
 
 joinCode.addEventListener("input", showTitle);
-
-/**
- * The QR code of `text` as an SVG of dark squares on white, with the quiet zone a reader needs.
- * @param {string} text
- * @returns {Promise<SVGSVGElement>}
- */
-async function qrPicture(text) {
-  /** @type {{ default: typeof import("qrcode-generator") }} */
-  const library = await import(qrModule);
-  const code = library.default(0, "M");
-  code.addData(text);
-  code.make();
-  const count = code.getModuleCount();
-  const quiet = 4; // modules of white around it
-  const side = count + 2 * quiet;
-  let path = "";
-  for (let row = 0; row < count; ++row) {
-    for (let column = 0; column < count; ++column) {
-      if (code.isDark(row, column)) path += "M" + (column + quiet) + " " + (row + quiet) + "h1v1h-1z";
-    }
-  }
-  const space = "http://www.w3.org/2000/svg";
-  const svg = /** @type {SVGSVGElement} */ (document.createElementNS(space, "svg"));
-  svg.setAttribute("viewBox", "0 0 " + side + " " + side);
-  svg.setAttribute("role", "img");
-  svg.setAttribute("aria-label", "QR code of the join link");
-  svg.setAttribute("shape-rendering", "crispEdges");
-  const white = document.createElementNS(space, "rect");
-  white.setAttribute("width", String(side));
-  white.setAttribute("height", String(side));
-  white.setAttribute("fill", "#fff");
-  const dark = document.createElementNS(space, "path");
-  dark.setAttribute("d", path);
-  dark.setAttribute("fill", "#000");
-  svg.append(white, dark);
-  return svg;
-}
 
 /**
  * What a started room shows: its code, large, the join link and its QR code; the host link, with

@@ -102,6 +102,8 @@ function installOnsets() {
   addEventListener("keydown", (event) => {
     if (!event.repeat) seen.stamps.push(event.timeStamp);
   }, true);
+  // A finger's touch is a press as well (playSeries's `press` by tap).
+  addEventListener("touchstart", (event) => seen.stamps.push(event.timeStamp), true);
   // The test site's hook: when the game took each press from its queue.
   if (typeof Module !== "undefined") Module.meadowOnPressRead = (now) => seen.reads.push(now);
   const showsRunningSheep = window.meadowShowsRunningSheep;
@@ -168,16 +170,16 @@ export function readResults(screen) {
 export const falseStart = "false start";
 
 // Plays a series from the screen the page shows (the instructions or a score screen), started by
-// Space: the sheep of trial k is caught delays[k] ms after its onset (or a false start made), by
-// Space through the browser's own input. With `busyMs`, the page's main thread is kept busy that long from just
+// a press: the sheep of trial k is caught delays[k] ms after its onset (or a false start made), by
+// `press` (Space through the browser's own input by default; a tap on a touch screen's page). With `busyMs`, the page's main thread is kept busy that long from just
 // before each press, as a page busy with other work would be: the browser stamps the key as it
 // comes, and the game can take it only after that. Returns each trial's onset, its press's
 // timeStamp, with `busyMs` when the game took the press (`read`, by the test site's hook), and its
 // result; a result is 750 where the press came after the sheep had run off (on a busy machine).
-export async function playSeries(page, delays, { seconds = 30, busyMs = 0 } = {}) {
+export async function playSeries(page, delays, { seconds = 30, busyMs = 0, press = (page) => page.keyboard.press("Space") } = {}) {
   const counts = () => page.evaluate(() => [window.meadowSeen.stamps.length, window.meadowSeen.reads.length]);
   const lastStamp = () => page.evaluate(() => window.meadowSeen.stamps.at(-1));
-  await page.keyboard.press("Space");
+  await press(page);
   let since = await lastStamp();
   const trials = [];
   for (const [k, delay] of delays.entries()) {
@@ -186,7 +188,7 @@ export async function playSeries(page, delays, { seconds = 30, busyMs = 0 } = {}
       // first.
       await page.evaluate((wait) => new Promise((resolve) => setTimeout(resolve, wait)), k === 0 ? 600 : 2000);
       const [stamps] = await counts();
-      await page.keyboard.press("Space");
+      await press(page);
       await page.waitForFunction((stamps) => window.meadowSeen.stamps.length > stamps, {}, stamps);
       since = await lastStamp();
       trials.push({ onset: null, stamp: since });
@@ -210,7 +212,7 @@ export async function playSeries(page, delays, { seconds = 30, busyMs = 0 } = {}
       }, busyMs);
       await new Promise((resolve) => setTimeout(resolve, Math.min(10, busyMs / 4)));
     }
-    await page.keyboard.press("Space");
+    await press(page);
     await page.waitForFunction((stamps) => window.meadowSeen.stamps.length > stamps, {}, stamps);
     since = await lastStamp();
     const trial = { onset, stamp: since };
