@@ -569,7 +569,11 @@ TEST_P(Rooms, AWatcherSeesEachSeriesAndKeepAlivesUntilTheRoomGoes) {
     const MadeRoom room = makeRoom(server.port());
     EventStream watcher(server.port(), room.code, room.hostKey);
     ASSERT_TRUE(watcher.waitFor("text/event-stream", 10)) << watcher.received();
+    // The stream's first bytes come at once, before any event or keep-alive.
+    EXPECT_TRUE(watcher.waitFor(": open", 10)) << watcher.received();
     EXPECT_TRUE(watcher.waitFor(": keep-alive", 10)) << watcher.received();
+    EXPECT_LT(watcher.received().find(": open"), watcher.received().find(": keep-alive"))
+        << watcher.received();
 
     json series = validSeries();
     series["player"] = "Ada <3";
