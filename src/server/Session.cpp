@@ -162,7 +162,7 @@ void Session::startStream() {
         keepAliveLater();
         // A first comment at once: some browsers hand a stream to the page only with its first
         // bytes, which would otherwise wait for the first event or keep-alive.
-        pending_.push_back(": open\n\n");
+        pending_.emplace_back(": open\n\n");
     } else {
         stream_.expires_after(std::chrono::seconds(server_.limits().idleSeconds));
     }

@@ -7,7 +7,9 @@
 // host's button, is each player's own, trial by trial.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { isFirefox, openAtInstructions, openGame, servedInBrowser } from "./browser.mjs";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { engine, isFirefox, openAtInstructions, openGame, root, servedInBrowser } from "./browser.mjs";
 import { csvRecords } from "./csv.mjs";
 import { escapeTime, falseStartTime } from "./fixtures.mjs";
 import { falseStart, playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
@@ -17,6 +19,7 @@ const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 const served = servedInBrowser(site);
 const patience = { polling: 100, timeout: 30000 }; // a bound on each wait, never a time held to
+const screenshots = process.env.MEADOW_SCREENSHOTS || join(root, "build-web", "screenshots");
 
 // The players: how each comes to the room, the name each types, and how each presses.
 const players = [
@@ -156,6 +159,19 @@ test("a lesson: a room started from the panel, three players joining it three wa
     median: `median ${ms(median(reactions))}`,
     apart: [String(players.length), String(players.length)],
   });
+
+  // What the lesson looked like, kept for the record: each player's page once its series is sent,
+  // and the host's view on the board.
+  const folder = join(screenshots, `lesson-${engine}`);
+  mkdirSync(folder, { recursive: true });
+  for (const [i, { page }] of games.entries()) {
+    await page.waitForFunction(() => /sent to/.test(document.getElementById("group-sending").textContent), patience);
+    writeFileSync(join(folder, `player-${i + 1}.png`), await page.screenshot({ fullPage: true }));
+  }
+  await withInput(board, () => board.click("#board-mode"));
+  writeFileSync(join(folder, "board.png"), await board.screenshot());
+  console.log(`screenshots: ${folder}`);
+
   for (const game of [host, ...games]) assert.deepEqual(game.errors, []);
   for (const game of [host, ...games]) await game.close();
 });
