@@ -6,11 +6,12 @@
 //
 // A browser test judges the game's timing unless its file says it does not (`export const
 // runsBesideOthers = true;`): those that do run one at a time, each engine in turn, with nothing
-// beside them. The others, and the node ones, run first, MEADOW_WEB_JOBS at a time (3 by
-// default), both engines at once: most of their time is spent waiting for sheep, and each file's
-// output is shown whole when it ends.
+// beside them. The others, and the node ones, run first, MEADOW_WEB_JOBS at a time (by default as
+// many as there are cores, two at least), both engines at once: most of their time is spent
+// waiting for sheep. Each file's output is shown whole when it ends.
 import { spawn } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -25,7 +26,9 @@ const besideOthers = (name) => /^export const runsBesideOthers = true;/m.test(te
 const inBrowser = found.filter(opensBrowser);
 const inNode = found.filter((name) => !opensBrowser(name));
 const engines = (process.env.MEADOW_BROWSERS || "chromium firefox").split(/\s+/).filter(Boolean);
-const jobs = Math.max(1, Number(process.env.MEADOW_WEB_JOBS) || 3);
+// On 2 cores, three at a time left Firefox's page measuring a 20 Hz display now and then, four
+// often; two at a time took 148 s where three took 134 s.
+const jobs = Math.max(1, Number(process.env.MEADOW_WEB_JOBS) || Math.max(2, availableParallelism()));
 
 // node --test over `files` with `env` added, its output passed on as it comes or, with `whole`,
 // kept and shown in one piece at the end; resolves to whether all passed and the seconds taken.
