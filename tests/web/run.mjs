@@ -8,7 +8,9 @@
 // runsBesideOthers = true;`): those that do run one at a time, each engine in turn, with nothing
 // beside them. The others, and the node ones, run first, MEADOW_WEB_JOBS at a time (by default as
 // many as there are cores, two at least), both engines at once: most of their time is spent
-// waiting for sheep. Each file's output is shown whole when it ends.
+// waiting for sheep. Each file's output is shown whole when it ends. `node run.mjs --beside-others`
+// runs those alone, `node run.mjs --alone` the others, for scripts/test to run what judges
+// nothing by the clock beside the first.
 import { spawn } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 import { availableParallelism } from "node:os";
@@ -29,6 +31,11 @@ const engines = (process.env.MEADOW_BROWSERS || "chromium firefox").split(/\s+/)
 // On 2 cores, three at a time left Firefox's page measuring a 20 Hz display now and then, four
 // often; two at a time took 148 s where three took 134 s.
 const jobs = Math.max(1, Number(process.env.MEADOW_WEB_JOBS) || Math.max(2, availableParallelism()));
+const part = process.argv[2];
+if (part !== undefined && part !== "--beside-others" && part !== "--alone") {
+  console.log(`run.mjs: ${part} is neither --beside-others nor --alone`);
+  process.exit(2);
+}
 
 // node --test over `files` with `env` added, its output passed on as it comes or, with `whole`,
 // kept and shown in one piece at the end; resolves to whether all passed and the seconds taken.
@@ -53,8 +60,8 @@ function run(what, files, env, whole) {
 }
 
 // The runs that may go side by side: the node files, then each file beside others on every engine.
-const together = [() => run("node", inNode, {}, true)].slice(inNode.length === 0 ? 1 : 0);
-for (const name of inBrowser.filter(besideOthers)) {
+const together = [() => run("node", inNode, {}, true)].slice(inNode.length === 0 || part === "--alone" ? 1 : 0);
+for (const name of part === "--alone" ? [] : inBrowser.filter(besideOthers)) {
   for (const engine of engines) together.push(() => run(`${name} on ${engine}`, [name], { MEADOW_BROWSER: engine }, true));
 }
 const results = [];
@@ -62,7 +69,7 @@ await Promise.all(Array.from({ length: jobs }, async () => {
   while (together.length > 0) results.push(await together.shift()());
 }));
 // Then those that judge timing, alone.
-for (const engine of engines) {
+for (const engine of part === "--beside-others" ? [] : engines) {
   for (const name of inBrowser.filter((name) => !besideOthers(name))) {
     results.push(await run(`${name} on ${engine} (alone)`, [name], { MEADOW_BROWSER: engine }, false));
   }
