@@ -11,6 +11,8 @@ import { engine, openAtInstructions, openGame, servedInBrowser } from "./browser
 import { parseCsv } from "./csv.mjs";
 import { kindOf, series } from "./fixtures.mjs";
 
+// Judges no timing: run.mjs may run it beside other tests.
+export const runsBesideOthers = true;
 const site = process.env.MEADOW_WEB_SITE;
 if (!site) throw new Error("MEADOW_WEB_SITE is not set: it names the built page's folder (scripts/web-build prints it)");
 accessSync(join(site, "index.html"), constants.R_OK);

@@ -15,6 +15,8 @@ import { dataDir, launchBrowser, openGame, readBmp565, serve, setScreen, waitFor
 import { siteSource } from "./fixtures.mjs";
 import { playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
 
+// Judges no timing: run.mjs may run it beside other tests.
+export const runsBesideOthers = true;
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 

@@ -10,6 +10,8 @@ import { csvRecords } from "./csv.mjs";
 import { escapeTime as escape, falseStartTime, kindOf } from "./fixtures.mjs";
 import { falseStart, playSeries, readableCanvas, watchOnsets } from "./onset.mjs";
 
+// Judges no timing: run.mjs may run it beside other tests.
+export const runsBesideOthers = true;
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 const served = servedInBrowser(site);

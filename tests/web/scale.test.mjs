@@ -12,6 +12,8 @@ import {
   waitForScreen,
 } from "./browser.mjs";
 
+// Judges no timing: run.mjs may run it beside other tests.
+export const runsBesideOthers = true;
 const site = process.env.MEADOW_WEB_SITE;
 const background = [0x16, 0x1a, 0x14]; // the page's, index.html
 
