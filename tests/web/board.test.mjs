@@ -15,6 +15,9 @@ import { csvRecords } from "./csv.mjs";
 import { escapeTime as E, falseStartTime as F } from "./fixtures.mjs";
 import { call, downloadedTexts, exported, makeRoom, openHost, postSeries, roomSeries } from "./rooms.mjs";
 
+// Judges no timing: run.mjs may run it beside other tests.
+export const runsBesideOthers = true;
+
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 const served = servedInBrowser(site);

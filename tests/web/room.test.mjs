@@ -17,6 +17,9 @@ import {
   withInput,
 } from "./rooms.mjs";
 
+// Judges no timing: run.mjs may run it beside other tests.
+export const runsBesideOthers = true;
+
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 const served = servedInBrowser(site);
