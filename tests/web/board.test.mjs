@@ -306,12 +306,13 @@ const boardFaults = (page) => page.evaluate(() => {
     if (a.right > b.left + 0.5 && b.right > a.left + 0.5 && a.bottom > b.top + 0.5 && b.bottom > a.top + 0.5) faults.push("parts over one another");
   }));
   const code = parseFloat(getComputedStyle(document.getElementById("room-code")).fontSize);
-  if (code < innerHeight * 0.12) faults.push(`the code at ${code} px`);
+  // 14 % of the height, less on a screen narrower than 16:9, where the code's column is the limit.
+  if (code < Math.min(innerHeight * 0.12, innerWidth * 0.07)) faults.push(`the code at ${code} px`);
   if (shown < 20) faults.push(`only ${shown} texts shown`);
   return faults;
 });
 
-test("board mode fits a 1920x1080 and a 1280x720 projector: nothing scrolls or is cut, the type large; a crowded room says how many more", async () => {
+test("board mode fits projectors of 1920x1080, 1280x720, 1280x800 and 1024x768: nothing scrolls or is cut, the type large; a crowded room says how many more", async () => {
   const base = served.url;
   const folder = join(screenshots, `board-${engine}`);
   mkdirSync(folder, { recursive: true });
@@ -328,7 +329,8 @@ test("board mode fits a 1920x1080 and a 1280x720 projector: nothing scrolls or i
     const { page } = host;
     await seriesShown(page, count);
     await press(page, "Board mode");
-    for (const size of [{ width: 1920, height: 1080 }, { width: 1280, height: 720 }]) {
+    // Two 16:9 projectors, a 16:10 and a 4:3 one.
+    for (const size of [{ width: 1920, height: 1080 }, { width: 1280, height: 720 }, { width: 1280, height: 800 }, { width: 1024, height: 768 }]) {
       await page.setViewport(size);
       await page.waitForFunction((width) => innerWidth === width, { timeout: patience }, size.width);
       // Fitted again after the resize, by its handler.
@@ -345,7 +347,7 @@ test("board mode fits a 1920x1080 and a 1280x720 projector: nothing scrolls or i
       });
       // Every player shown, or those that fit and how many more there are.
       const more = count - told.shown;
-      if (more === 0 ? told.more !== "" : !told.more.startsWith(`and ${more} more players`)) {
+      if (told.shown === 0 || (more === 0 ? told.more !== "" : !told.more.startsWith(`and ${more} more players`))) {
         failures.push(`${where}: ${told.shown} of ${count} players shown, and "${told.more}"`);
       }
       if (name === "class" && more > 0) failures.push(`${where}: a class of ${count} does not fit`);
