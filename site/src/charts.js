@@ -20,6 +20,20 @@ export function shape(name, attributes, text) {
   return made;
 }
 
+/**
+ * Saves `blob` as a file named `name`, by a link of the page's own: nothing goes to a server.
+ * @param {string} name
+ * @param {Blob} blob
+ */
+export function download(name, blob) {
+  const url = URL.createObjectURL(blob);
+  const link = element("a", { href: url, download: name, hidden: "" });
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
 // Milliseconds as shown: whole ones as they are, a median between two to a tenth.
 export function ms(value) {
   if (value === null || value === undefined || !isFinite(value)) return "–";

@@ -7,7 +7,7 @@
 // the address bar) or from the rooms this browser hosts (rooms-db.js); it goes nowhere but the
 // Authorization header of this page's requests.
 import { fitBoard, onBoard, showBoard } from "./board.js";
-import { drawReactions, element, ms, redraw } from "./charts.js";
+import { download as save, drawReactions, element, ms, redraw } from "./charts.js";
 import { followRoom, roomApi, SeriesSet } from "./host-client.js";
 import { median } from "./median.js";
 import { qrPicture } from "./qr.js";
@@ -227,20 +227,11 @@ async function takeOutPlayer(player) {
   byId("players-heading").focus();
 }
 
-// A file the browser saves: the key went in the request's header, never into this URL.
-function save(name, blob) {
-  const url = URL.createObjectURL(blob);
-  const link = element("a", { href: url, download: name, hidden: "" });
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
-}
-
 /** @param {"csv" | "json"} kind */
 async function download(kind) {
   fault("");
   try {
+    // The key went in the request's header, never into the saved file's URL.
     save("meadow-room-" + code + "-" + new Date().toISOString().slice(0, 10) + "." + kind, await api.exported(kind));
   } catch (error) {
     failed(error, "The " + kind.toUpperCase() + " did not download");

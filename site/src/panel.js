@@ -3,7 +3,7 @@
 // the downloads of the series kept by the history it is shown (showHistory), drawn again whenever
 // the history changes; and the keys the panel answers while SDL takes every key from the window.
 
-import { drawAverages, drawReactions, element, ms, redraw } from "./charts.js";
+import { download, drawAverages, drawReactions, ms, redraw } from "./charts.js";
 
 /** @typedef {import("./history.js").History} History */
 /**
@@ -71,17 +71,6 @@ function render() {
       ms(stats.last.median) + ".";
   }
   if (loaded) shown = kept;
-}
-
-function download(name, blob) {
-  const url = URL.createObjectURL(blob);
-  const link = element("a", { href: url, download: name, hidden: "" });
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  setTimeout(function () {
-    URL.revokeObjectURL(url);
-  }, 60000);
 }
 
 function fileName(extension) {

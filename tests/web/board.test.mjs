@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { root, serve, servedInBrowser } from "./browser.mjs";
+import { engine, root, serve, servedInBrowser } from "./browser.mjs";
 import { csvRecords } from "./csv.mjs";
 import { escapeTime as E, falseStartTime as F } from "./fixtures.mjs";
 import { call, downloadedTexts, exported, makeRoom, openHost, postSeries, roomSeries } from "./rooms.mjs";
@@ -21,7 +21,6 @@ export const runsBesideOthers = true;
 const site = process.env.MEADOW_WEB_SITE;
 assert.ok(site, "MEADOW_WEB_SITE names the page");
 const served = servedInBrowser(site);
-const engine = process.env.MEADOW_BROWSER || "chromium";
 const screenshots = process.env.MEADOW_SCREENSHOTS || join(root, "build-web", "screenshots");
 const patience = 20000; // ms: a bound on every wait, never a time the page is held to
 
